@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that kurz needs to build, run and test, but only those missing.
+# Usage: scripts/deps.sh PACKAGE...   (sourced by run.sh and test.sh)
+set -euo pipefail
+
+kurz_install_missing() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    echo "Installiere fehlende Pakete: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building and running the program needs.
+KURZ_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libcurl4-openssl-dev
+                     fonts-dejavu-core)
+# What the tests need on top: a real FTP server, PHP for the link table, clang for the fuzz targets.
+KURZ_TEST_PACKAGES=(python3-pyftpdlib php-cli clang libclang-rt-14-dev)

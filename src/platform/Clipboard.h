@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace kurz {
+
+// The system clipboard. setText replaces its whole content by the text; throws ClipboardError
+// ("Zwischenablage %s kann nicht geöffnet werden") when the clipboard cannot be opened.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual void setText(const QString& text) = 0;
+};
+
+} // namespace kurz

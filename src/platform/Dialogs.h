@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace kurz {
+
+enum class MessageType { Warning, Error };
+enum class MessageButton { Ok, Abort };
+
+// Message boxes and the beep. The real one uses Qt widgets (src/platform/desktop); tests use a
+// recorder.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Warning: caption "Warnung"; error: caption "Fehler". Lines of text are separated by CR.
+    virtual void showMessage(MessageType type, const QString& text, MessageButton button) = 0;
+    // The default error report: caption = application title, error icon, button OK.
+    virtual void showErrorReport(const QString& title, const QString& text) = 0;
+    virtual void beep() = 0;
+};
+
+} // namespace kurz

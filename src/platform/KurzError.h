@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+namespace kurz {
+
+// Base of every failure the program reports. The message is the exact German text the
+// user sees; the window turns it into a message box in one place.
+class KurzError : public std::exception {
+public:
+    explicit KurzError(QString message)
+        : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// "Datei %s kann nicht geöffnet werden. %s"
+class OpenError : public KurzError {
+    using KurzError::KurzError;
+};
+// "Keine Zuordnung für Unicode-Zeichen in der Multibyte-Zielcodeseite vorhanden"
+class DecodingError : public KurzError {
+    using KurzError::KurzError;
+};
+// "Datei \"%s\" kann nicht erstellt werden. %s"
+class CreateError : public KurzError {
+    using KurzError::KurzError;
+};
+// "Listenindex außerhalb des gültigen Bereichs (%d)"
+class IndexError : public KurzError {
+    using KurzError::KurzError;
+};
+// "'%s' ist kein gültiger Integerwert"
+class ConversionError : public KurzError {
+    using KurzError::KurzError;
+};
+// A failure of the FTP client; the message is German and never holds the password.
+class FtpError : public KurzError {
+    using KurzError::KurzError;
+};
+// "Zwischenablage %s kann nicht geöffnet werden"
+class ClipboardError : public KurzError {
+    using KurzError::KurzError;
+};
+// A code or link that would break the PHP link table; shown as an error box.
+class InvalidEntryError : public KurzError {
+    using KurzError::KurzError;
+};
+// A setting that kurz.ini cannot keep; shown as a warning box.
+class InvalidSettingError : public KurzError {
+    using KurzError::KurzError;
+};
+
+// The silent stop: a handler that has already shown its refusal ends with this. The window's
+// guard swallows it without showing anything. Deliberately not a KurzError.
+struct SilentAbort {};
+
+} // namespace kurz

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace kurz {
+
+// A local calendar date and time of day to the millisecond.
+struct LocalTimeReading {
+    int year = 2017, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+
+    static LocalTimeReading fromDateTime(const QDateTime& dateTime);
+};
+
+// The 60 digits of base 60 in order of value (no 'O', no 'l').
+extern const QString DigitAlphabet;
+
+// The digits of value (>= 0) in base (2..60), most significant first; 0 gives "0".
+QString IntToBase(qint64 value, quint8 base);
+
+// The short code of a reading: days since 2017-01-01 and the ten-second tick of the day, written
+// one after the other in decimal, read as one integer and written in base 60. Throws
+// ConversionError "'<joined>' ist kein gültiger Integerwert" for readings before 2017 whose
+// joined text is no valid non-negative integer.
+QString MakeShortCode(const LocalTimeReading& reading);
+
+} // namespace kurz

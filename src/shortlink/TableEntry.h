@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace kurz {
+
+class TextLineList;
+
+// The line $conf['<code>'] = "<escaped link>"; for the PHP link table. The link's double quote,
+// single quote, blank, backslash and dollar sign become %22, %27, %20, %5C and %24.
+QString BuildTableLine(const QString& code, const QString& link);
+
+// Inserts the entry line before the table's last line. Throws IndexError (-1) for an empty list.
+void InsertEntry(TextLineList& lines, const QString& line);
+
+// Whether the table already has a line that begins, after leading blanks, with $conf['<code>'].
+bool FindEntry(const TextLineList& lines, const QString& code);
+
+// Refuses (InvalidEntryError, German message naming the character) a code holding a single
+// quote, a backslash, a line break or any control character, and a link holding a line break or
+// a control character other than the tab. An empty code is allowed.
+void CheckEntry(const QString& code, const QString& link);
+
+} // namespace kurz
