@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
 # Builds kurz (release) into build/ and starts it.
+# ./run.sh --demo: the same build, then the demo with a local web space (scripts/demo.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
+demo=0
+if [ "${1:-}" = "--demo" ]; then
+    demo=1
+    shift
+fi
 source scripts/deps.sh
-kurz_install_missing "${KURZ_BUILD_PACKAGES[@]}"
+if [ "$demo" = 1 ]; then
+    kurz_install_missing "${KURZ_BUILD_PACKAGES[@]}" php-cli python3-pyftpdlib
+else
+    kurz_install_missing "${KURZ_BUILD_PACKAGES[@]}"
+fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKURZ_BUILD_TESTS=OFF >/dev/null
 cmake --build build
+if [ "$demo" = 1 ]; then
+    exec scripts/demo.sh
+fi
 exec ./build/kurz "$@"
