@@ -4,12 +4,20 @@
 
 namespace kurz {
 
-// The key that scrambles kurz.ini; fixed when the program is built (KURZ_CONFIG_KEY).
+// The key that scrambles kurz.ini; fixed when the program is built (KURZ_CONFIG_KEY): eight
+// characters from 'n' to '~' (codes 110 to 126).
 extern const QString ConfigKey;
 
-// Vigenère cipher over the codes 9 to 255: T[k][c] = ((k - 9) + (c - 9)) mod 247 + 9.
+// Vigenère cipher over the alphabet of the codes 9 to 255 (247 symbols), one code unit at a
+// time; the n-th character meets key character ((n - 1) mod key length) + 1:
+//   T[k][c] = ((k - 9) + (c - 9)) mod 247 + 9.
+// The key is non-empty and made of characters 9 to 255.
+//
+// Encrypt keeps the length. A character without an entry in the tableau (a text or key code
+// outside 9..255) is passed through unchanged; an empty key leaves the whole text unchanged.
 QString VigenereEncrypt(QString text, QString key);
-// The inverse; characters outside 9..255 are dropped, the key position still moves on.
+// The inverse. A character that cannot be placed (code outside 9..255, or a key code outside
+// 9..255) is dropped, and the key position still moves on. An empty key drops nothing.
 QString VigenereDecrypt(QString text, QString key);
 
 } // namespace kurz
