@@ -13,12 +13,15 @@ QString BuildTableLine(const QString& code, const QString& link);
 // Inserts the entry line before the table's last line. Throws IndexError (-1) for an empty list.
 void InsertEntry(TextLineList& lines, const QString& line);
 
-// Whether the table already has a line that begins, after leading blanks, with $conf['<code>'].
+// Whether the table already has a line that begins, after leading blanks (spaces and tabs), with
+// $conf['<code>'].
 bool FindEntry(const TextLineList& lines, const QString& code);
 
 // Refuses (InvalidEntryError, German message naming the character) a code holding a single
 // quote, a backslash, a line break or any control character, and a link holding a line break or
-// a control character other than the tab. An empty code is allowed.
+// a control character other than the tab. Line breaks are CR, LF, VT, FF, U+0085, U+2028 and
+// U+2029; control characters are the codes below 32, 127 and 128 to 159; an unpaired UTF-16
+// surrogate is refused in both as well. An empty code is allowed.
 void CheckEntry(const QString& code, const QString& link);
 
 } // namespace kurz
