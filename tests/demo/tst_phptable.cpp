@@ -1,0 +1,192 @@
+// The link table as PHP sees it: links with characters that mean something to PHP (quotes,
+// backslash, dollar, "{$x}", "?>") are published into the starter config.php of server/ and into
+// a table in the Windows code page; PHP must still parse the file, and $conf[code] must be
+// exactly the escaped link.
+#include "TableEntry.h"
+#include "TextLineList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using kurz::BuildTableLine;
+using kurz::InsertEntry;
+using kurz::TextLineList;
+
+namespace {
+
+struct PhpRun {
+    int exitCode = -1;
+    QByteArray out;
+};
+
+PhpRun runPhp(const QStringList& arguments) {
+    QProcess php;
+    php.setProcessChannelMode(QProcess::MergedChannels);
+    php.start(QStringLiteral("php"), arguments);
+    if (!php.waitForFinished(30000)) {
+        php.kill();
+        php.waitForFinished();
+        return {};
+    }
+    return {php.exitStatus() == QProcess::NormalExit ? php.exitCode() : -1, php.readAll()};
+}
+
+// Prints bin2hex($conf[code]) of the table, or exits 3 when the code is missing.
+const QString ReadEntryScript =
+    QStringLiteral("$conf = null; ob_start(); include $argv[1]; ob_end_clean();"
+                   "if (!is_array($conf) || !array_key_exists($argv[2], $conf)) exit(3);"
+                   "echo bin2hex($conf[$argv[2]]);");
+
+QByteArray starterTable() {
+    QFile file(qEnvironmentVariable("KURZ_SOURCE_DIR") + QStringLiteral("/server/config.php"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+// A table in the Windows code page (no byte-order mark), LF line ends as a Unix server keeps it.
+const QByteArray CodePageTable = "<?php\n$conf = array();\n$conf['old'] = \"/alt\";\n?>\n";
+
+QByteArray publish(const QByteArray& table, const QString& code, const QString& link) {
+    TextLineList lines;
+    lines.loadFromBytes(table);
+    InsertEntry(lines, BuildTableLine(code, link));
+    return lines.saveToBytes();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void verifyParses(const QString& path) {
+    const PhpRun lint = runPhp({QStringLiteral("-l"), path});
+    QVERIFY2(lint.exitCode == 0, lint.out.constData());
+}
+
+QByteArray readEntry(const QString& path, const QString& code) {
+    const PhpRun run =
+        runPhp({QStringLiteral("-r"), ReadEntryScript, QStringLiteral("--"), path, code});
+    if (run.exitCode != 0) {
+        return "exit " + QByteArray::number(run.exitCode) + ": " + run.out;
+    }
+    return QByteArray::fromHex(run.out);
+}
+
+} // namespace
+
+class TestPhpTable : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void entryReadsBackInPhp_data();
+    void entryReadsBackInPhp();
+    void everyHostileLinkInOneTable();
+
+  private:
+    QTemporaryDir m_dir;
+};
+
+void TestPhpTable::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(runPhp({QStringLiteral("-v")}).exitCode == 0,
+             "php-cli is needed (apt-get install php-cli)");
+    QVERIFY2(starterTable().startsWith("\xEF\xBB\xBF<?php"), "server/config.php not found");
+}
+
+void TestPhpTable::entryReadsBackInPhp_data() {
+    QTest::addColumn<bool>("starter");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QByteArray>("stored");
+
+    const QString code = QStringLiteral("Ab3");
+    auto both = [&](const char* name, const QString& link, const QByteArray& stored) {
+        QTest::addRow("utf8 %s", name) << true << code << link << stored;
+        QTest::addRow("cp1252 %s", name) << false << code << link << stored;
+    };
+    both("double quote", QStringLiteral("/a\"b"), "/a%22b");
+    both("single quote ends string", QStringLiteral("/x'; system('id'); $y='"),
+         "/x%27;%20system(%27id%27);%20%24y=%27");
+    both("backslash at the end", QStringLiteral("C:\\dir\\"), "C:%5Cdir%5C");
+    both("dollar variable", QStringLiteral("/$HOME/x"), "/%24HOME/x");
+    both("complex interpolation", QStringLiteral("/{$x}/${y}"), "/{%24x}/%24{y}");
+    both("closing tag", QStringLiteral("/?><?php echo 1; ?>"), "/?><?php%20echo%201;%20?>");
+    both("tab", QStringLiteral("/a\tb"), "/a\tb");
+    both("escaped already", QStringLiteral("%22 x"), "%22%20x");
+    both("empty", QString(), "");
+    both("query and fragment", QStringLiteral("https://example.com/p?a=1&b=%C3%A4#top"),
+         "https://example.com/p?a=1&b=%C3%A4#top");
+
+    const QString umlauts = QStringLiteral("/Gr\u00F6\u00DFe \u00E4\u20AC");
+    QTest::addRow("utf8 umlauts") << true << code << umlauts
+                                  << QByteArray("/Gr\xC3\xB6\xC3\x9F"
+                                                "e%20\xC3\xA4\xE2\x82\xAC");
+    QTest::addRow("cp1252 umlauts") << false << code << umlauts
+                                    << QByteArray("/Gr\xF6\xDF"
+                                                  "e%20\xE4\x80");
+    const QString chinese = QStringLiteral("/\u4E2D");
+    QTest::addRow("utf8 chinese") << true << code << chinese << QByteArray("/\xE4\xB8\xAD");
+    QTest::addRow("cp1252 chinese") << false << code << chinese << QByteArray("/?");
+
+    QTest::addRow("numeric code") << true << QStringLiteral("123") << QStringLiteral("/n")
+                                  << QByteArray("/n");
+    QTest::addRow("code with - _ .")
+        << true << QStringLiteral("x-1_y.z") << QStringLiteral("/s") << QByteArray("/s");
+}
+
+void TestPhpTable::entryReadsBackInPhp() {
+    QFETCH(bool, starter);
+    QFETCH(QString, code);
+    QFETCH(QString, link);
+    QFETCH(QByteArray, stored);
+
+    const QString path = m_dir.filePath(QStringLiteral("config.php"));
+    writeFile(path, publish(starter ? starterTable() : CodePageTable, code, link));
+    verifyParses(path);
+    QCOMPARE(readEntry(path, code), stored);
+    if (!starter) {
+        QCOMPARE(readEntry(path, QStringLiteral("old")), QByteArray("/alt"));
+    }
+}
+
+// Entry after entry into the same starter table, as a user publishes them: the file stays valid
+// PHP, every entry keeps its own link, and the closing tag stays the last line.
+void TestPhpTable::everyHostileLinkInOneTable() {
+    const QList<QPair<QString, QByteArray>> links = {
+        {QStringLiteral("/a\"b"), "/a%22b"},
+        {QStringLiteral("/c'd"), "/c%27d"},
+        {QStringLiteral("e\\"), "e%5C"},
+        {QStringLiteral("/$f{$g}"), "/%24f{%24g}"},
+        {QStringLiteral("/?>h"), "/?>h"},
+        {QStringLiteral("/i\tj"), "/i\tj"},
+        {QStringLiteral("/k\u00FCl"), "/k\xC3\xBCl"},
+        {QStringLiteral("/*/ // # <?php"), "/*/%20//%20#%20<?php"},
+        {QString(), ""},
+    };
+    QByteArray table = starterTable();
+    for (int i = 0; i < links.size(); ++i) {
+        table = publish(table, QStringLiteral("c%1").arg(i), links[i].first);
+    }
+    QVERIFY(table.endsWith("\r\n?>\r\n"));
+    const QString path = m_dir.filePath(QStringLiteral("all.php"));
+    writeFile(path, table);
+    verifyParses(path);
+    for (int i = 0; i < links.size(); ++i) {
+        QCOMPARE(readEntry(path, QStringLiteral("c%1").arg(i)), links[i].second);
+    }
+    const PhpRun count =
+        runPhp({QStringLiteral("-r"),
+                QStringLiteral("ob_start(); include $argv[1]; ob_end_clean(); echo count($conf);"),
+                QStringLiteral("--"), path});
+    QCOMPARE(count.out, QByteArray::number(links.size()));
+}
+
+QTEST_GUILESS_MAIN(TestPhpTable)
+#include "tst_phptable.moc"
