@@ -1,1 +1,169 @@
-// placeholder, replaced by the implementation
+#include "SettingsFile.h"
+
+#include "KurzError.h"
+#include "Scrambler.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+#include <array>
+
+namespace kurz {
+
+namespace {
+
+const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+struct Setting {
+    QString name;
+    QString value;
+    bool secret;
+};
+
+// A setting character that the scrambled file can keep: 9 to 255 without line breaks and
+// without the C1 control codes, under which a key character from 'n' to '~' could make one.
+bool storable(char16_t c) {
+    return c >= 9 && c <= 255 && c != '\n' && c != '\r' && !(c >= 128 && c <= 159);
+}
+
+QString codePointName(char32_t codePoint) {
+    return QStringLiteral("U+%1")
+        .arg(static_cast<uint>(codePoint), 4, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+// The refused character as the user can recognise it.
+QString describeCharacter(char32_t codePoint) {
+    if (codePoint == '\n' || codePoint == '\r') {
+        return QStringLiteral("Zeilenumbruch (%1)").arg(codePointName(codePoint));
+    }
+    if (QChar::category(codePoint) == QChar::Other_Control) {
+        return QStringLiteral("Steuerzeichen %1").arg(codePointName(codePoint));
+    }
+    if (QChar::isPrint(codePoint) && !QChar::isSpace(codePoint)) {
+        return QStringLiteral("„%1“").arg(QString::fromUcs4(&codePoint, 1));
+    }
+    return codePointName(codePoint);
+}
+
+// The refusal for the password: it says what kind of character is wrong, never which one.
+QString secretRefusal(const QString& name, char32_t codePoint) {
+    if (codePoint == '\n' || codePoint == '\r') {
+        return QStringLiteral("Die Einstellung „%1“ darf keinen Zeilenumbruch enthalten.")
+            .arg(name);
+    }
+    if (codePoint < 9 || (codePoint >= 128 && codePoint <= 159)) {
+        return QStringLiteral("Die Einstellung „%1“ darf keine Steuerzeichen enthalten.").arg(name);
+    }
+    return QStringLiteral("Die Einstellung „%1“ enthält ein Zeichen, das in kurz.ini nicht "
+                          "gespeichert werden kann. Erlaubt sind nur Zeichen des Zeichensatzes "
+                          "Latin-1 (bis U+00FF).")
+        .arg(name);
+}
+
+// The whole code point at index i: a surrogate pair counts as one character.
+char32_t codePointAt(const QString& text, qsizetype i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    }
+    return c.unicode();
+}
+
+void checkSetting(const Setting& setting) {
+    for (qsizetype i = 0; i < setting.value.size(); ++i) {
+        if (storable(setting.value.at(i).unicode())) {
+            continue;
+        }
+        const char32_t codePoint = codePointAt(setting.value, i);
+        if (setting.secret) {
+            throw InvalidSettingError(secretRefusal(setting.name, codePoint));
+        }
+        throw InvalidSettingError(
+            QStringLiteral("Die Einstellung „%1“ darf das Zeichen %2 nicht enthalten.")
+                .arg(setting.name, describeCharacter(codePoint)));
+    }
+}
+
+// S: the settings, each followed by CR LF, scrambled in one call.
+QString scrambleSettings(const std::array<Setting, 4>& settings, const QString& key) {
+    TextLineList list;
+    for (const Setting& setting : settings) {
+        list.append(setting.value);
+    }
+    const QString scrambled = VigenereEncrypt(list.text(), key);
+    if (scrambled.contains(QLatin1Char('\n')) || scrambled.contains(QLatin1Char('\r'))) {
+        // Only a key outside 'n'..'~' lets an accepted character scramble to a line break.
+        throw InvalidSettingError(QStringLiteral(
+            "Die Einstellungen können nicht gespeichert werden, weil der Schlüssel für kurz.ini "
+            "ungültig ist."));
+    }
+    return scrambled;
+}
+
+// Random characters with codes 32 to 254, from a generator that needs no seeding.
+QString drawNoise(qsizetype count) {
+    QRandomGenerator* generator = QRandomGenerator::system();
+    QString noise;
+    noise.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        noise.append(QChar(32 + generator->bounded(223)));
+    }
+    return noise;
+}
+
+// The six lines: S and the first q noise characters, three overlapping noise lines from R,
+// one space and the warning.
+TextLineList fileLines(const QString& scrambled) {
+    const qsizetype e = scrambled.size();
+    const qsizetype q = e / 4;
+    const QString noise = drawNoise(4 * e + 1);
+    TextLineList lines;
+    lines.append(scrambled + noise.left(q));
+    QString rest = noise.mid(q + 1); // R: the noise character q + 1 is written nowhere
+    const qsizetype t = rest.size() / 3;
+    for (qsizetype i = 1; i <= 3; ++i) {
+        lines.append(rest.left(i * t));
+        rest.remove(0, t);
+    }
+    lines.append(QStringLiteral(" "));
+    lines.append(QStringLiteral("Diese Datei auf keinen Fall manuell bearbeiten!"));
+    return lines;
+}
+
+} // namespace
+
+TextLineList LoadSettings(const QString& path) {
+    TextLineList list;
+    list.loadFromFileUtf8(path);
+    list.setText(VigenereDecrypt(list.text(), ConfigKey));
+    return list;
+}
+
+void SaveSettings(const QString& path, const QString& login, const QString& password,
+                  const QString& host, const QString& baseAddress) {
+    detail::SaveSettingsWithKey(path, login, password, host, baseAddress, ConfigKey);
+}
+
+void SaveEmptySettings(const QString& path) {
+    TextLineList().saveToFileUtf8(path, OwnerOnly);
+}
+
+namespace detail {
+
+void SaveSettingsWithKey(const QString& path, const QString& login, const QString& password,
+                         const QString& host, const QString& baseAddress, const QString& key) {
+    const std::array<Setting, 4> settings = {{
+        {QStringLiteral("Login-Name"), login, false},
+        {QStringLiteral("Login Passwort"), password, true},
+        {QStringLiteral("Host"), host, false},
+        {QStringLiteral("Basisadresse"), baseAddress, false},
+    }};
+    for (const Setting& setting : settings) {
+        checkSetting(setting);
+    }
+    fileLines(scrambleSettings(settings, key)).saveToFileUtf8(path, OwnerOnly);
+}
+
+} // namespace detail
+
+} // namespace kurz

@@ -6,16 +6,30 @@
 
 namespace kurz {
 
-// The unscrambled lines of kurz.ini: lines 0..3 are login name, password, host, base address.
+// The unscrambled lines of kurz.ini: lines 0..3 are login name, password, host, base address;
+// further lines are noise. The lines are rejoined with CR LF before unscrambling, so a file
+// without byte-order mark or with lone LF or CR line ends reads back too.
 // Throws OpenError or DecodingError.
 TextLineList LoadSettings(const QString& path);
 
-// Writes the four settings scrambled, with noise and the warning line. Throws CreateError, and
-// InvalidSettingError (file untouched) for a setting the file cannot keep.
+// Writes the four settings scrambled, with noise and the warning line, as a file that only its
+// owner may read and write. Throws CreateError, and InvalidSettingError (file untouched) for a
+// setting the file cannot keep: one holding a line break, a code below 9, a C1 control code
+// (128..159) or a character above 255. The message names the setting and the character, except
+// for the password, whose character is only described.
 void SaveSettings(const QString& path, const QString& login, const QString& password,
                   const QString& host, const QString& baseAddress);
 
-// Writes the empty file: the three bytes EF BB BF. Throws CreateError.
+// Writes the empty file: the three bytes EF BB BF, owner read and write only. Throws CreateError.
 void SaveEmptySettings(const QString& path);
+
+namespace detail {
+
+// SaveSettings under another key than ConfigKey. Settings that would scramble to a line break
+// under that key are refused with InvalidSettingError, the file untouched.
+void SaveSettingsWithKey(const QString& path, const QString& login, const QString& password,
+                         const QString& host, const QString& baseAddress, const QString& key);
+
+} // namespace detail
 
 } // namespace kurz
