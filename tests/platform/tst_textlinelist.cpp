@@ -1,0 +1,709 @@
+#include "KurzError.h"
+#include "TextLineList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using kurz::TextEncoding;
+using kurz::TextLineList;
+using namespace std::string_view_literals;
+
+Q_DECLARE_METATYPE(kurz::TextEncoding)
+
+namespace {
+
+// Text that may hold code 0.
+QString units(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const QString DecodingMessage =
+    QStringLiteral("Keine Zuordnung für Unicode-Zeichen in der Multibyte-Zielcodeseite vorhanden");
+
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString nativeAbsolute(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray("<unreadable>");
+    }
+    return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+int fileMode(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return -1;
+    }
+    return static_cast<int>(status.st_mode & 07777);
+}
+
+// A list holding one line, remembered as UTF-16 LE: the state a failed load must leave alone.
+TextLineList listBeforeFailure() {
+    TextLineList list;
+    list.loadFromBytes(QByteArray("\xFF\xFE"
+                                  "x\0",
+                                  4));
+    return list;
+}
+
+void verifyUnchanged(const TextLineList& list) {
+    QCOMPARE(list.lines(), QStringList{QStringLiteral("x")});
+    QCOMPARE(list.encoding(), TextEncoding::Utf16LE);
+}
+
+// Lowers the size limit of files this process writes, so that a save fails half-way; writes
+// beyond it fail with EFBIG instead of raising SIGXFSZ. Works for root as well.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// Runs the test body in the temporary folder and returns to the old current folder after.
+class CurrentFolder {
+  public:
+    explicit CurrentFolder(const QString& path) : m_old(QDir::currentPath()) {
+        QDir::setCurrent(path);
+    }
+    ~CurrentFolder() { QDir::setCurrent(m_old); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+  private:
+    QString m_old;
+};
+
+} // namespace
+
+class TestTextLineList : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void cleanup();
+
+    void wholeText_data();
+    void wholeText();
+    void setText_data();
+    void setText();
+
+    void lineAccess();
+    void indexError_data();
+    void indexError();
+
+    void loadFromBytes_data();
+    void loadFromBytes();
+    void strictUtf8Accepts_data();
+    void strictUtf8Accepts();
+    void invalidUtf8_data();
+    void invalidUtf8();
+
+    void saveToBytes_data();
+    void saveToBytes();
+    void bestFit_data();
+    void bestFit();
+    void everyWindows1252ByteRoundTrips();
+    void otherCodePages();
+    void unusableCodePagesAreRefused_data();
+    void unusableCodePagesAreRefused();
+
+    void fileRoundTrip();
+    void saveEmptiesExistingFile();
+    void openError_data();
+    void openError();
+    void createError_data();
+    void createError();
+    void failedSaveKeepsOldFile();
+    void permissions_data();
+    void permissions();
+
+  private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+void TestTextLineList::initTestCase() {
+    QVERIFY(m_dir.isValid());
+}
+
+void TestTextLineList::cleanup() {
+    TextLineList::setSystemCodePage("windows-1252");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole text
+
+void TestTextLineList::wholeText_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty list") << QStringList{} << QString();
+    QTest::newRow("one empty line") << QStringList{""} << QStringLiteral("\r\n");
+    QTest::newRow("last line ended too") << QStringList{"a", "b"} << QStringLiteral("a\r\nb\r\n");
+    QTest::newRow("empty line kept")
+        << QStringList{"a", "", "b"} << QStringLiteral("a\r\n\r\nb\r\n");
+}
+
+void TestTextLineList::wholeText() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, text);
+    TextLineList list;
+    for (const QString& line : lines) {
+        list.append(line);
+    }
+    QCOMPARE(list.text(), text);
+}
+
+void TestTextLineList::setText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("empty text") << QString() << QStringList{};
+    QTest::newRow("no break at end") << QStringLiteral("a") << QStringList{"a"};
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("lone CR") << QStringLiteral("a\rb\r") << QStringList{"a", "b"};
+    QTest::newRow("lone LF") << QStringLiteral("a\nb\n") << QStringList{"a", "b"};
+    QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb") << QStringList{"a", "", "b"};
+    QTest::newRow("CR CR LF") << QStringLiteral("a\r\r\nb") << QStringList{"a", "", "b"};
+    QTest::newRow("mixed") << QStringLiteral("a\rb\nc\r\nd") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("only a break") << QStringLiteral("\r\n") << QStringList{""};
+    QTest::newRow("two breaks at end") << QStringLiteral("a\r\n\r\n") << QStringList{"a", ""};
+    QTest::newRow("leading breaks") << QStringLiteral("\n\na") << QStringList{"", "", "a"};
+    QTest::newRow("CR at the very end") << QStringLiteral("a\r\nb\r") << QStringList{"a", "b"};
+    QTest::newRow("code 0 kept") << units(u"a\0b\r\n\0"sv)
+                                 << QStringList{units(u"a\0b"sv), units(u"\0"sv)};
+    QTest::newRow("other separators are not breaks")
+        << QStringLiteral("a\u2028b\u0085c\vd\fe") << QStringList{"a\u2028b\u0085c\vd\fe"};
+}
+
+void TestTextLineList::setText() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    TextLineList list;
+    list.append(QStringLiteral("old line"));
+    list.setText(text);
+    QCOMPARE(list.lines(), lines);
+    QCOMPARE(list.count(), lines.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines and index errors
+
+void TestTextLineList::lineAccess() {
+    TextLineList list;
+    list.append(QStringLiteral("b"));
+    list.insert(0, QStringLiteral("a"));
+    list.insert(2, QStringLiteral("d"));
+    list.insert(2, QStringLiteral("c"));
+    list.setLine(3, QStringLiteral("D"));
+    QCOMPARE(list.lines(), (QStringList{"a", "b", "c", "D"}));
+    QCOMPARE(list.line(0), QStringLiteral("a"));
+    QCOMPARE(list.line(3), QStringLiteral("D"));
+    list.clear();
+    QVERIFY(list.isEmpty());
+}
+
+void TestTextLineList::indexError_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("read -1") << 2 << "line" << -1;
+    QTest::newRow("read count") << 2 << "line" << 2;
+    QTest::newRow("read empty list") << 0 << "line" << 0;
+    QTest::newRow("replace -1") << 2 << "setLine" << -1;
+    QTest::newRow("replace count") << 2 << "setLine" << 2;
+    QTest::newRow("insert -1") << 2 << "insert" << -1;
+    QTest::newRow("insert count + 1") << 2 << "insert" << 3;
+    QTest::newRow("insert -1 into empty list") << 0 << "insert" << -1;
+    QTest::newRow("large index") << 1 << "line" << 2147483647;
+}
+
+void TestTextLineList::indexError() {
+    QFETCH(int, count);
+    QFETCH(QString, operation);
+    QFETCH(int, index);
+    TextLineList list;
+    QStringList before;
+    for (int i = 0; i < count; ++i) {
+        before.append(QString::number(i));
+        list.append(before.back());
+    }
+    try {
+        if (operation == "line") {
+            list.line(index);
+        } else if (operation == "setLine") {
+            list.setLine(index, QStringLiteral("new"));
+        } else {
+            list.insert(index, QStringLiteral("new"));
+        }
+        QFAIL("no IndexError");
+    } catch (const kurz::IndexError& error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("Listenindex außerhalb des gültigen Bereichs (%1)").arg(index));
+    }
+    QCOMPARE(list.lines(), before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading bytes
+
+void TestTextLineList::loadFromBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<TextEncoding>("encoding");
+
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                              "a\r\n\xC3\xA4\xE2\x82\xAC\r\n")
+                                << QStringList{"a", "ä€"} << TextEncoding::Utf8;
+    QTest::newRow("UTF-8 mark alone")
+        << QByteArray("\xEF\xBB\xBF") << QStringList{} << TextEncoding::Utf8;
+    QTest::newRow("UTF-8 mark skipped once")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                      "a")
+        << QStringList{QStringLiteral("\uFEFFa")} << TextEncoding::Utf8;
+    QTest::newRow("UTF-8 U+FEFF starting a later line")
+        << QByteArray("\xEF\xBB\xBF"
+                      "a\r\n\xEF\xBB\xBF"
+                      "b")
+        << QStringList{"a", QStringLiteral("\uFEFFb")} << TextEncoding::Utf8;
+    QTest::newRow("UTF-8 four bytes and code 0")
+        << QByteArray("\xEF\xBB\xBF\xF0\x9F\x98\x80\0z", 9)
+        << QStringList{units(u"\U0001F600\0z"sv)} << TextEncoding::Utf8;
+    QTest::newRow("UTF-8 all break kinds")
+        << QByteArray("\xEF\xBB\xBF"
+                      "a\rb\nc\n\rd\r\n")
+        << QStringList{"a", "b", "c", "", "d"} << TextEncoding::Utf8;
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE"
+                                             "a\0\r\0\n\0\xE4\0\xAC\x20",
+                                             12)
+                               << QStringList{"a", "ä€"} << TextEncoding::Utf16LE;
+    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0a\0\n\0\r\0b\xD8\x3D\xDE\x00", 14)
+                               << QStringList{"a", "", "b\U0001F600"} << TextEncoding::Utf16BE;
+    QTest::newRow("UTF-16 mark alone")
+        << QByteArray("\xFE\xFF") << QStringList{} << TextEncoding::Utf16BE;
+    // A lone byte at the end is no UTF-16 unit; everything before it is kept.
+    QTest::newRow("UTF-16 odd final byte") << QByteArray("\xFF\xFE"
+                                                         "a\0b",
+                                                         5)
+                                           << QStringList{"a"} << TextEncoding::Utf16LE;
+    QTest::newRow("UTF-16 unpaired surrogate kept")
+        << QByteArray("\xFF\xFE\x00\xD8x\0", 6) << QStringList{QString(QChar(0xD800)) + "x"}
+        << TextEncoding::Utf16LE;
+    QTest::newRow("FF FE 00 00 is UTF-16")
+        << QByteArray("\xFF\xFE\0\0", 4) << QStringList{QString(QChar(0))} << TextEncoding::Utf16LE;
+    QTest::newRow("no mark: code page")
+        << QByteArray("<?php\r\n\xE4\x80\x9F\r\n?>\r\n") << QStringList{"<?php", "ä€Ÿ", "?>"}
+        << TextEncoding::SystemCodePage;
+    QTest::newRow("no mark: UTF-8 bytes read as code page")
+        << QByteArray("\xC3\xA4") << QStringList{"Ã¤"} << TextEncoding::SystemCodePage;
+    QTest::newRow("no mark: undefined bytes")
+        << QByteArray("\x81\x8D\x8F\x90\x9D")
+        << QStringList{QStringLiteral("\u0081\u008D\u008F\u0090\u009D")}
+        << TextEncoding::SystemCodePage;
+    QTest::newRow("no mark: code 0 kept")
+        << QByteArray("a\0b\r\n\0", 6) << QStringList{units(u"a\0b"sv), QString(QChar(0))}
+        << TextEncoding::SystemCodePage;
+    QTest::newRow("no mark: LF CR")
+        << QByteArray("a\n\rb") << QStringList{"a", "", "b"} << TextEncoding::SystemCodePage;
+    QTest::newRow("no bytes") << QByteArray() << QStringList{} << TextEncoding::SystemCodePage;
+    QTest::newRow("part of a mark only")
+        << QByteArray("\xEF\xBB") << QStringList{"ï»"} << TextEncoding::SystemCodePage;
+}
+
+void TestTextLineList::loadFromBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QFETCH(TextEncoding, encoding);
+    TextLineList list;
+    list.append(QStringLiteral("old line"));
+    list.loadFromBytes(bytes);
+    QCOMPARE(list.lines(), lines);
+    QCOMPARE(list.encoding(), encoding);
+}
+
+void TestTextLineList::strictUtf8Accepts_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("U+0080") << QByteArray("\xC2\x80") << QStringLiteral("\u0080");
+    QTest::newRow("U+0800") << QByteArray("\xE0\xA0\x80") << QStringLiteral("\u0800");
+    QTest::newRow("U+D7FF") << QByteArray("\xED\x9F\xBF") << QStringLiteral("\uD7FF");
+    QTest::newRow("U+E000") << QByteArray("\xEE\x80\x80") << QStringLiteral("\uE000");
+    QTest::newRow("U+10000") << QByteArray("\xF0\x90\x80\x80") << QStringLiteral("\U00010000");
+    QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << QStringLiteral("\U0010FFFF");
+}
+
+void TestTextLineList::strictUtf8Accepts() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, line);
+    TextLineList list;
+    list.loadFromBytes("\xEF\xBB\xBF" + bytes + "\r\n" + bytes);
+    QCOMPARE(list.lines(), (QStringList{line, line}));
+}
+
+void TestTextLineList::invalidUtf8_data() {
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("stray continuation byte") << QByteArray("a\x80");
+    QTest::newRow("overlong NUL") << QByteArray("\xC0\x80");
+    QTest::newRow("overlong slash") << QByteArray("\xE0\x80\xAF");
+    QTest::newRow("overlong four bytes") << QByteArray("\xF0\x80\x80\xAF");
+    QTest::newRow("surrogate encoded") << QByteArray("\xED\xA0\x80");
+    QTest::newRow("surrogate pair encoded") << QByteArray("\xED\xA0\xBD\xED\xB8\x80");
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+    QTest::newRow("five-byte form") << QByteArray("\xF8\x88\x80\x80\x80");
+    QTest::newRow("byte FF") << QByteArray("\xFF");
+    QTest::newRow("truncated at the end") << QByteArray("ok\r\nok\xE2\x82");
+    QTest::newRow("truncated before a break") << QByteArray("\xE2\x82\r\nok");
+    QTest::newRow("lead byte before ASCII") << QByteArray("\xC3"
+                                                          "a");
+    QTest::newRow("late in a long text") << QByteArray(5000, 'a') + "\r\n\xC3";
+}
+
+void TestTextLineList::invalidUtf8() {
+    QFETCH(QByteArray, bytes);
+
+    const QList<std::pair<const char*, std::function<void(TextLineList&)>>> loads = {
+        {"bytes with mark", [&](TextLineList& l) { l.loadFromBytes("\xEF\xBB\xBF" + bytes); }},
+        {"file with mark",
+         [&](TextLineList& l) {
+             QVERIFY(writeFile(path("invalid-mark.txt"), "\xEF\xBB\xBF" + bytes));
+             l.loadFromFileUtf8(path("invalid-mark.txt"));
+         }},
+        {"file without mark",
+         [&](TextLineList& l) {
+             QVERIFY(writeFile(path("invalid.txt"), bytes));
+             l.loadFromFileUtf8(path("invalid.txt"));
+         }},
+    };
+    for (const auto& [name, load] : loads) {
+        TextLineList list = listBeforeFailure();
+        try {
+            load(list);
+            QFAIL(qPrintable(QStringLiteral("no DecodingError: %1").arg(name)));
+        } catch (const kurz::DecodingError& error) {
+            QCOMPARE(error.message(), DecodingMessage);
+        }
+        verifyUnchanged(list);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving bytes
+
+void TestTextLineList::saveToBytes_data() {
+    QTest::addColumn<bool>("load");
+    QTest::addColumn<QByteArray>("loaded");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("new list: code page")
+        << false << QByteArray() << QStringLiteral("a\nä") << QByteArray("a\r\n\xE4\r\n");
+    QTest::newRow("new empty list") << false << QByteArray() << QString() << QByteArray();
+    QTest::newRow("code page kept")
+        << true << QByteArray("x") << QStringLiteral("€") << QByteArray("\x80\r\n");
+    QTest::newRow("UTF-8 kept") << true << QByteArray("\xEF\xBB\xBF") << QStringLiteral("ä\r€")
+                                << QByteArray("\xEF\xBB\xBF\xC3\xA4\r\n\xE2\x82\xAC\r\n");
+    QTest::newRow("UTF-8 empty list: mark alone")
+        << true << QByteArray("\xEF\xBB\xBF") << QString() << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("UTF-8 four bytes and code 0")
+        << true << QByteArray("\xEF\xBB\xBF") << units(u"\U0001F600\0"sv)
+        << QByteArray("\xEF\xBB\xBF\xF0\x9F\x98\x80\0\r\n", 10);
+    QTest::newRow("UTF-8 unpaired surrogate as U+FFFD")
+        << true << QByteArray("\xEF\xBB\xBF") << QString(QChar(0xDC00))
+        << QByteArray("\xEF\xBB\xBF\xEF\xBF\xBD\r\n");
+    QTest::newRow("UTF-16 LE kept") << true << QByteArray("\xFF\xFE") << QStringLiteral("a€")
+                                    << QByteArray("\xFF\xFE"
+                                                  "a\0\xAC\x20\r\0\n\0",
+                                                  10);
+    QTest::newRow("UTF-16 BE kept")
+        << true << QByteArray("\xFE\xFF") << QStringLiteral("\U0001F600")
+        << QByteArray("\xFE\xFF\xD8\x3D\xDE\x00\0\r\0\n", 10);
+    QTest::newRow("UTF-16 empty list: mark alone")
+        << true << QByteArray("\xFF\xFE") << QString() << QByteArray("\xFF\xFE");
+}
+
+void TestTextLineList::saveToBytes() {
+    QFETCH(bool, load);
+    QFETCH(QByteArray, loaded);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    TextLineList list;
+    if (load) {
+        list.loadFromBytes(loaded);
+    }
+    list.setText(text);
+    const QByteArray saved = list.saveToBytes();
+    QCOMPARE(saved, expected);
+
+    if (!text.contains(QChar(0xDC00))) { // an unpaired surrogate cannot come back
+        TextLineList reread;
+        reread.loadFromBytes(saved);
+        QCOMPARE(reread.lines(), list.lines());
+    }
+}
+
+void TestTextLineList::bestFit_data() {
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("held: ä") << QStringLiteral("ä") << QByteArray("\xE4");
+    QTest::newRow("held: €") << QStringLiteral("€") << QByteArray("\x80");
+    QTest::newRow("held: Ÿ") << QStringLiteral("Ÿ") << QByteArray("\x9F");
+    QTest::newRow("look-alike: ā") << QStringLiteral("ā") << QByteArray("a");
+    QTest::newRow("look-alike: ﬁ") << QStringLiteral("ﬁ") << QByteArray("f");
+    QTest::newRow("look-alike: full-width A") << QStringLiteral("Ａ") << QByteArray("A");
+    QTest::newRow("look-alike: en space") << QStringLiteral("\u2002") << QByteArray(" ");
+    QTest::newRow("look-alike: Angstrom sign") << QStringLiteral("\u212B") << QByteArray("\xC5");
+    QTest::newRow("look-alike: bold A outside the BMP")
+        << QStringLiteral("\U0001D400") << QByteArray("A");
+    QTest::newRow("none: Chinese") << QStringLiteral("中") << QByteArray("?");
+    QTest::newRow("none: Greek omega") << QStringLiteral("ω") << QByteArray("?");
+    QTest::newRow("none: emoji pair is one ?") << QStringLiteral("\U0001F600") << QByteArray("?");
+    QTest::newRow("none: unpaired surrogate") << QString(QChar(0xD800)) << QByteArray("?");
+    QTest::newRow("none: C1 control") << QStringLiteral("\u0080") << QByteArray("?");
+}
+
+void TestTextLineList::bestFit() {
+    QFETCH(QString, character);
+    QFETCH(QByteArray, expected);
+    TextLineList list;
+    list.append(QStringLiteral("x") + character + QStringLiteral("y"));
+    QCOMPARE(list.saveToBytes(), QByteArray("x" + expected + "y\r\n"));
+}
+
+void TestTextLineList::everyWindows1252ByteRoundTrips() {
+    QByteArray bytes;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\r' && byte != '\n') {
+            bytes.append(static_cast<char>(byte));
+        }
+    }
+    bytes.append("\r\n");
+    TextLineList list;
+    list.loadFromBytes(bytes);
+    QCOMPARE(list.count(), 1);
+    const QString line = list.line(0);
+    for (const int gap : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+        QCOMPARE(line.at(gap - 2).unicode(), char16_t(gap)); // CR and LF are not in the line
+    }
+    QCOMPARE(line.at(0x80 - 2), QChar(0x20AC));
+    QCOMPARE(list.saveToBytes(), bytes);
+}
+
+void TestTextLineList::otherCodePages() {
+    TextLineList::setSystemCodePage("windows-1250");
+    QCOMPARE(TextLineList::systemCodePage(), QByteArray("windows-1250"));
+    TextLineList list;
+    list.loadFromBytes("\x8A\xB9\x81\r\n");
+    QCOMPARE(list.lines(), QStringList{QStringLiteral("Šą\u0081")});
+    list.setText(QStringLiteral("łä€ā中"));
+    QCOMPARE(list.saveToBytes(), QByteArray("\xB3\xE4\x80"
+                                            "a?\r\n"));
+
+    // A code page whose CR and LF are not the ASCII bytes.
+    TextLineList::setSystemCodePage("IBM037");
+    list.loadFromBytes("\xC1\x25\xC2\x0D\x25\xC3");
+    QCOMPARE(list.lines(), (QStringList{"A", "B", "C"}));
+    QCOMPARE(list.saveToBytes(), QByteArray("\xC1\x0D\x25\xC2\x0D\x25\xC3\x0D\x25"));
+}
+
+void TestTextLineList::unusableCodePagesAreRefused_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("unknown") << QByteArray("no-such-code-page");
+    QTest::newRow("multi-byte") << QByteArray("Shift_JIS");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8");
+    QTest::newRow("UTF-16") << QByteArray("UTF-16LE");
+}
+
+void TestTextLineList::unusableCodePagesAreRefused() {
+    QFETCH(QByteArray, name);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, TextLineList::setSystemCodePage(name));
+    QCOMPARE(TextLineList::systemCodePage(), QByteArray("windows-1252"));
+    TextLineList list;
+    list.setText(QStringLiteral("ä"));
+    QCOMPARE(list.saveToBytes(), QByteArray("\xE4\r\n"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+void TestTextLineList::fileRoundTrip() {
+    const QStringList lines{"<?php", units(u"ä€\U0001F600\0"sv), "", "?>"};
+    TextLineList list;
+    for (const QString& line : lines) {
+        list.append(line);
+    }
+    list.saveToFileUtf8(path("round.txt"));
+    QCOMPARE(readFile(path("round.txt")), "\xEF\xBB\xBF" + list.text().toUtf8());
+
+    TextLineList reread;
+    reread.loadFromFileUtf8(path("round.txt"));
+    QCOMPARE(reread.lines(), lines);
+    QCOMPARE(reread.encoding(), TextEncoding::Utf8);
+
+    // Without a mark the file is read as UTF-8 all the same.
+    QVERIFY(writeFile(path("plain.txt"), "a\n\xC3\xA4"));
+    reread.loadFromFileUtf8(path("plain.txt"));
+    QCOMPARE(reread.lines(), (QStringList{"a", "ä"}));
+}
+
+void TestTextLineList::saveEmptiesExistingFile() {
+    QVERIFY(writeFile(path("longer.txt"), QByteArray(1000, 'z')));
+    TextLineList list;
+    list.saveToFileUtf8(path("longer.txt"));
+    QCOMPARE(readFile(path("longer.txt")), QByteArray("\xEF\xBB\xBF"));
+}
+
+void TestTextLineList::openError_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+
+    QVERIFY(QDir(m_dir.path()).mkpath("folder"));
+    QTest::newRow("missing file") << "missing.txt" << ENOENT;
+    QTest::newRow("missing folder") << "nowhere/missing.txt" << ENOENT;
+    QTest::newRow("folder") << "folder" << 0;
+}
+
+void TestTextLineList::openError() {
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    const CurrentFolder inTemporaryFolder(m_dir.path());
+    TextLineList list = listBeforeFailure();
+    try {
+        list.loadFromFileUtf8(name); // relative: the message names the full path
+        QFAIL("no OpenError");
+    } catch (const kurz::OpenError& failure) {
+        const QString prefix = QStringLiteral("Datei %1 kann nicht geöffnet werden. ")
+                                   .arg(QDir::toNativeSeparators(m_dir.filePath(name)));
+        QVERIFY2(failure.message().startsWith(prefix), qPrintable(failure.message()));
+        const QString reason = failure.message().mid(prefix.size());
+        QVERIFY(!reason.isEmpty());
+        QVERIFY(!reason.endsWith(u'.') && !reason.endsWith(u' '));
+        if (error != 0) {
+            QCOMPARE(reason, systemText(error));
+        }
+    }
+    verifyUnchanged(list);
+}
+
+void TestTextLineList::createError_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+
+    QVERIFY(writeFile(path("regular"), "x"));
+    QTest::newRow("missing folder") << "nowhere/new.txt" << ENOENT;
+    QTest::newRow("parent is a file") << "regular/new.txt" << ENOTDIR;
+}
+
+void TestTextLineList::createError() {
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    TextLineList list;
+    list.append(QStringLiteral("a"));
+    try {
+        list.saveToFileUtf8(path(name));
+        QFAIL("no CreateError");
+    } catch (const kurz::CreateError& failure) {
+        QCOMPARE(failure.message(), QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2")
+                                        .arg(nativeAbsolute(path(name)), systemText(error)));
+    }
+}
+
+void TestTextLineList::failedSaveKeepsOldFile() {
+    const QString target = path("kept.txt");
+    QVERIFY(writeFile(target, "old content\r\n"));
+    TextLineList list;
+    for (int i = 0; i < 2000; ++i) {
+        list.append(QStringLiteral("line %1 with some text to make the file large").arg(i));
+    }
+    try {
+        const FileSizeLimit limit(4096);
+        list.saveToFileUtf8(target);
+        QFAIL("no CreateError");
+    } catch (const kurz::CreateError& failure) {
+        QCOMPARE(failure.message(), QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2")
+                                        .arg(nativeAbsolute(target), systemText(EFBIG)));
+    }
+    QCOMPARE(readFile(target), QByteArray("old content\r\n"));
+    const QStringList left = QDir(m_dir.path()).entryList({"kept.txt*"}, QDir::Files);
+    QCOMPARE(left, QStringList{"kept.txt"});
+}
+
+void TestTextLineList::permissions_data() {
+    QTest::addColumn<int>("existingMode"); // -1: no file yet
+    QTest::addColumn<int>("requested");    // -1: none given
+    QTest::addColumn<int>("expected");
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const int fresh = 0666 & ~static_cast<int>(mask);
+    QTest::newRow("new file, 0600") << -1 << 0600 << 0600;
+    QTest::newRow("existing 0644 file, 0600") << 0644 << 0600 << 0600;
+    QTest::newRow("existing file keeps its own") << 0640 << -1 << 0640;
+    QTest::newRow("new file, default") << -1 << -1 << fresh;
+}
+
+void TestTextLineList::permissions() {
+    QFETCH(int, existingMode);
+    QFETCH(int, requested);
+    QFETCH(int, expected);
+    const QString target = path(QStringLiteral("perm-%1.txt").arg(QTest::currentDataTag()));
+    QFile::remove(target);
+    if (existingMode >= 0) {
+        QVERIFY(writeFile(target, "old"));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), existingMode), 0);
+    }
+    TextLineList list;
+    list.append(QStringLiteral("secret"));
+    std::optional<QFileDevice::Permissions> permissions;
+    if (requested == 0600) {
+        permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    }
+    list.saveToFileUtf8(target, permissions);
+    QCOMPARE(fileMode(target), expected);
+    QCOMPARE(readFile(target), QByteArray("\xEF\xBB\xBFsecret\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestTextLineList)
+#include "tst_textlinelist.moc"
