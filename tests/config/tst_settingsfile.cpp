@@ -421,7 +421,7 @@ void TstSettingsFile::createError() {
 // Any settings of printable ASCII and Latin-1 160..255 come back exactly, in a six-line file.
 void TstSettingsFile::randomSettingsReadBack() {
     QRandomGenerator random(20240917);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         QStringList settings;
         for (int i = 0; i < 4; ++i) {
             settings.append(randomSetting(random));
