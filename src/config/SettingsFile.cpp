@@ -100,7 +100,8 @@ QString scrambleSettings(const std::array<Setting, 4>& settings, const QString& 
     return scrambled;
 }
 
-// Random characters with codes 32 to 254, from a generator that needs no seeding.
+// Random characters with codes 32 to 254, drawn afresh for every save from the secure random
+// source of the operating system.
 QString drawNoise(qsizetype count) {
     QRandomGenerator* generator = QRandomGenerator::system();
     QString noise;
