@@ -1,0 +1,376 @@
+#!/usr/bin/python3
+"""A scripted FTP server for the faults a real server will not produce.
+
+Usage: scriptedftp.py --scenario NAME --root DIR --user NAME --log FILE
+       (password in env KURZ_FTP_PASSWORD)
+
+A small RFC 959 server on 127.0.0.1 at a port the system chooses; it prints "PORT <n>" on stdout
+once it listens. It knows USER, PASS, TYPE, PWD, PORT, RETR, STOR, RNFR, RNTO, DELE, NOOP and QUIT
+and answers everything else (EPRT, PASV, SIZE, ...) with 502. File bytes are sent and stored
+unchanged whatever the TYPE, so a test sees exactly what the client passes through. Every command
+received is appended to the log file, one a line, the argument of PASS masked; a control
+connection that the client closes without QUIT adds the line "(closed)".
+
+A scenario replaces the handling of single commands or of the greeting: write a function
+taking (session, argument) and list it in SCENARIOS. A handler returns CLOSE to drop the
+connection without a word. Loops that could run for ever are bounded in time. The server stops
+when its standard input closes, so it never outlives the test that started it.
+"""
+import argparse
+import os
+import socket
+import sys
+import threading
+import time
+
+CLOSE = "close"
+ENDLESS_LIMIT_SECONDS = 30
+
+
+class Session:
+    def __init__(self, conn, server):
+        self.conn = conn
+        self.server = server
+        self.reader = conn.makefile("rb")
+        self.user = None
+        self.logged_in = False
+        self.port_address = None
+        self.rename_from = None
+        self.tiny_packets = server.scenario.get("tiny-packets", False)
+
+    # --- the control connection
+
+    def send_raw(self, data):
+        if not self.tiny_packets:
+            self.conn.sendall(data)
+            return
+        for i in range(len(data)):
+            self.conn.sendall(data[i:i + 1])
+            time.sleep(0.001)
+
+    def reply(self, text):
+        self.send_raw("".join(line + "\r\n" for line in text.split("\n")).encode("utf-8"))
+
+    def read_command(self):
+        line = self.reader.readline(8192)
+        if not line:
+            return None
+        return line.rstrip(b"\r\n").decode("utf-8", "surrogateescape")
+
+    # --- files and data connections
+
+    def path(self, name):
+        return os.path.join(self.server.root, os.path.basename(name))
+
+    def open_data(self):
+        return socket.create_connection(self.port_address, timeout=10)
+
+    def run(self):
+        try:
+            greeting = self.server.scenario.get("greeting", Session.greet)
+            if greeting(self, "") == CLOSE:
+                return
+            while True:
+                line = self.read_command()
+                if line is None:
+                    self.server.record("(closed)")
+                    return
+                self.server.record(line)
+                name, _, argument = line.partition(" ")
+                name = name.upper()
+                handler = self.server.scenario.get(name) or getattr(Session, "cmd_" + name, None)
+                if handler is None:
+                    self.reply("502 Command not implemented.")
+                elif handler(self, argument) == CLOSE:
+                    return
+        except OSError:
+            pass
+        finally:
+            self.reader.close()
+            try:
+                self.conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.conn.close()
+
+    # --- the standard behaviour
+
+    def greet(self, _):
+        self.reply("220 kurz scripted test server ready.")
+
+    def cmd_USER(self, argument):
+        self.user = argument
+        self.reply("331 Password required for %s." % argument)
+
+    def cmd_PASS(self, argument):
+        if self.user == self.server.user and argument == self.server.password:
+            self.logged_in = True
+            self.reply("230 User logged in.")
+        else:
+            self.reply("530 Login incorrect.")
+
+    def cmd_TYPE(self, argument):
+        if argument.upper() in ("A", "I", "A N"):
+            self.reply("200 Type set to %s." % argument.upper())
+        else:
+            self.reply("504 Type not implemented.")
+
+    def cmd_PWD(self, _):
+        self.reply('257 "/" is the current directory.')
+
+    def cmd_PORT(self, argument):
+        try:
+            numbers = [int(n) for n in argument.split(",")]
+            if len(numbers) != 6 or any(n < 0 or n > 255 for n in numbers):
+                raise ValueError
+        except ValueError:
+            self.reply("501 Syntax error in PORT.")
+            return
+        self.port_address = (".".join(map(str, numbers[:4])), numbers[4] * 256 + numbers[5])
+        self.reply("200 PORT command successful.")
+
+    def needs_login(self):
+        if not self.logged_in:
+            self.reply("530 Not logged in.")
+        return not self.logged_in
+
+    def cmd_RETR(self, argument):
+        if self.needs_login():
+            return
+        path = self.path(argument)
+        if not os.path.isfile(path):
+            self.reply("550 %s: No such file or directory." % argument)
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        self.reply("150 Opening data connection for %s." % argument)
+        with self.open_data() as data_conn:
+            data_conn.sendall(data)
+        self.reply("226 Transfer complete.")
+
+    def cmd_STOR(self, argument):
+        if self.needs_login():
+            return
+        self.reply("150 Opening data connection for %s." % argument)
+        chunks = []
+        with self.open_data() as data_conn:
+            while True:
+                chunk = data_conn.recv(65536)
+                if not chunk:
+                    break
+                chunks.append(chunk)
+        with open(self.path(argument), "wb") as f:
+            f.write(b"".join(chunks))
+        self.reply("226 Transfer complete.")
+
+    def cmd_RNFR(self, argument):
+        if self.needs_login():
+            return
+        if os.path.exists(self.path(argument)):
+            self.rename_from = self.path(argument)
+            self.reply("350 File exists, ready for destination name.")
+        else:
+            self.reply("550 %s: No such file or directory." % argument)
+
+    def cmd_RNTO(self, argument):
+        if self.needs_login():
+            return
+        if self.rename_from is None:
+            self.reply("503 Bad sequence of commands.")
+            return
+        os.replace(self.rename_from, self.path(argument))
+        self.rename_from = None
+        self.reply("250 Rename successful.")
+
+    def cmd_DELE(self, argument):
+        if self.needs_login():
+            return
+        if os.path.isfile(self.path(argument)):
+            os.remove(self.path(argument))
+            self.reply("250 File deleted.")
+        else:
+            self.reply("550 %s: No such file or directory." % argument)
+
+    def cmd_NOOP(self, _):
+        self.reply("200 NOOP ok.")
+
+    def cmd_QUIT(self, _):
+        self.reply("221 Goodbye.")
+        return CLOSE
+
+
+# --- scenarios -----------------------------------------------------------------------------------
+
+def refuse(text):
+    def handler(session, _):
+        session.reply(text)
+    return handler
+
+
+def wait_for_close(session, _):
+    """Says nothing and waits until the client gives up."""
+    deadline = time.time() + ENDLESS_LIMIT_SECONDS
+    session.conn.settimeout(1)
+    while time.time() < deadline:
+        try:
+            if not session.conn.recv(1024):
+                break
+        except socket.timeout:
+            continue
+    return CLOSE
+
+
+def accept_without_data_connection(session, argument):
+    """Accepts the transfer but never opens the data connection."""
+    if session.needs_login():
+        return None
+    session.reply("150 Opening data connection for %s." % argument)
+    return None
+
+
+def drop_during_download(session, argument):
+    """Sends the first half of the file, then drops both connections."""
+    if session.needs_login():
+        return None
+    with open(session.path(argument), "rb") as f:
+        data = f.read()
+    session.reply("150 Opening data connection for %s." % argument)
+    with session.open_data() as data_conn:
+        data_conn.sendall(data[:len(data) // 2])
+    return CLOSE
+
+
+def drop_during_upload(session, argument):
+    """Takes part of the upload, keeps what came as a real server would, then drops both."""
+    if session.needs_login():
+        return None
+    session.reply("150 Opening data connection for %s." % argument)
+    with session.open_data() as data_conn:
+        chunk = data_conn.recv(16)
+    with open(session.path(argument), "wb") as f:
+        f.write(chunk)
+    return CLOSE
+
+
+def refuse_rename_over_existing(session, argument):
+    if session.rename_from is not None and os.path.exists(session.path(argument)):
+        session.rename_from = None
+        session.reply("553 %s: File exists, rename refused." % argument)
+        return None
+    return Session.cmd_RNTO(session, argument)
+
+
+def echo_password(session, argument):
+    session.reply('530 Login incorrect for "%s" with password "%s".' % (session.user, argument))
+
+
+def multiline_greeting(session, _):
+    session.reply("220-Welcome to the kurz scripted test server.\n"
+                  "220-This reply spans three lines.\n"
+                  "220 Ready.")
+
+
+def multiline_missing(session, argument):
+    session.reply("550-%s:\n The file is not here.\n550 No such file or directory." % argument)
+
+
+def preliminary_greeting(session, _):
+    session.reply("120 Service ready in a moment.")
+    session.reply("220 Ready.")
+
+
+def endless_greeting(session, _):
+    deadline = time.time() + ENDLESS_LIMIT_SECONDS
+    while time.time() < deadline:
+        session.send_raw(b"220-Still greeting you, please wait.\r\n")
+        time.sleep(0.01)
+    return CLOSE
+
+
+def endless_data(session, argument):
+    if session.needs_login():
+        return None
+    session.reply("150 Opening data connection for %s." % argument)
+    chunk = b"$conf['x'] = \"https://example.org/\";\r\n" * 1000
+    deadline = time.time() + ENDLESS_LIMIT_SECONDS
+    with session.open_data() as data_conn:
+        while time.time() < deadline:
+            data_conn.sendall(chunk)
+    return CLOSE
+
+
+def long_reply(session, argument):
+    session.reply("550 " + "x" * 100000 + " " + argument)
+
+
+SCENARIOS = {
+    "normal": {},
+    "login-refused": {"PASS": refuse("530 Login incorrect.")},
+    "password-echo": {"PASS": echo_password},
+    "account-required": {"PASS": refuse("332 Need account for login.")},
+    "type-refused": {"TYPE": refuse("504 Type not implemented for that parameter.")},
+    "no-greeting": {"greeting": wait_for_close},
+    "greeting-refused": {"greeting": lambda s, a: (s.reply("421 Too many users."), CLOSE)[1]},
+    "preliminary-greeting": {"greeting": preliminary_greeting},
+    "port-refused": {"PORT": refuse("500 Illegal PORT command.")},
+    "no-data-connection": {"RETR": accept_without_data_connection,
+                           "STOR": accept_without_data_connection},
+    "retr-refused": {"RETR": refuse("550 config.php: Permission denied.")},
+    "stor-refused": {"STOR": refuse("553 Could not create file.")},
+    "drop-download": {"RETR": drop_during_download},
+    "drop-upload": {"STOR": drop_during_upload},
+    "rename-refused": {"RNTO": refuse_rename_over_existing},
+    "long-reply": {"RETR": long_reply},
+    "tiny-packets": {"tiny-packets": True},
+    "multiline": {"greeting": multiline_greeting, "RETR": multiline_missing},
+    "endless-greeting": {"greeting": endless_greeting},
+    "endless-data": {"RETR": endless_data},
+    "silent-quit": {"QUIT": wait_for_close},
+}
+
+
+class Server:
+    def __init__(self, args, password):
+        self.scenario = SCENARIOS[args.scenario]
+        self.root = args.root
+        self.user = args.user
+        self.password = password
+        self.log_path = args.log
+        self.lock = threading.Lock()
+
+    def record(self, line):
+        name = line.partition(" ")[0].upper()
+        text = "PASS ****" if name == "PASS" else line
+        with self.lock, open(self.log_path, "a", encoding="utf-8", errors="replace") as log:
+            log.write(text + "\n")
+
+    def serve(self):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(8)
+        print("PORT %d" % listener.getsockname()[1], flush=True)
+        while True:
+            conn, _ = listener.accept()
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            threading.Thread(target=Session(conn, self).run, daemon=True).start()
+
+
+def watch_stdin():
+    sys.stdin.buffer.read()
+    os._exit(0)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--log", required=True)
+    args = parser.parse_args()
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    Server(args, os.environ.get("KURZ_FTP_PASSWORD", "")).serve()
+
+
+if __name__ == "__main__":
+    main()
