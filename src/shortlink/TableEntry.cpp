@@ -3,6 +3,7 @@
 #include "KurzError.h"
 #include "TextLineList.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace kurz {
@@ -83,12 +84,31 @@ void refuseIfAny(const QString& text, const char16_t* message, bool (*refused)(c
     }
 }
 
+// A link table without byte-order mark is written in the system code page, which holds a
+// character it lacks as its compatibility look-alike: a full-width or small quote, backslash or
+// dollar sign would turn into the plain one there and break the line just the same.
+bool becomesOneOf(char16_t c, QStringView plain) {
+    if (c < 0x80) {
+        return false;
+    }
+    const QString character(QChar{c});
+    for (const auto form : {QString::NormalizationForm_KC, QString::NormalizationForm_KD}) {
+        const QString lookAlike = character.normalized(form);
+        if (std::any_of(plain.begin(), plain.end(),
+                        [&](QChar p) { return lookAlike.contains(p); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool refusedInCode(char16_t c) {
-    return c == u'\'' || c == u'\\' || isControl(c) || isLineSeparator(c);
+    return c == u'\'' || c == u'\\' || isControl(c) || isLineSeparator(c) ||
+           becomesOneOf(c, u"'\\");
 }
 
 bool refusedInLink(char16_t c) {
-    return (isControl(c) && c != u'\t') || isLineSeparator(c);
+    return (isControl(c) && c != u'\t') || isLineSeparator(c) || becomesOneOf(c, u"\"\\$");
 }
 
 QStringView withoutLeadingBlanks(const QString& line) {

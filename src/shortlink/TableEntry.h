@@ -21,7 +21,9 @@ bool FindEntry(const TextLineList& lines, const QString& code);
 // quote, a backslash, a line break or any control character, and a link holding a line break or
 // a control character other than the tab. Line breaks are CR, LF, VT, FF, U+0085, U+2028 and
 // U+2029; control characters are the codes below 32, 127 and 128 to 159; an unpaired UTF-16
-// surrogate is refused in both as well. An empty code is allowed.
+// surrogate is refused in both as well. So is a look-alike that the system code page would write
+// as a character the line must not carry (full-width or small quote, backslash, dollar sign).
+// An empty code is allowed.
 void CheckEntry(const QString& code, const QString& link);
 
 } // namespace kurz

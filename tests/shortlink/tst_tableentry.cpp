@@ -183,6 +183,16 @@ void TestTableEntry::checkEntryRefuses_data() {
     QTest::newRow("link: lone surrogate")
         << "Ab3"
         << "/" + QString(QChar(0xDBFF)) << inLink("einzelnes Surrogat U+DBFF");
+    QTest::newRow("code: full-width apostrophe") << "a\uFF07" << goodLink << inCode("„\uFF07“");
+    QTest::newRow("code: small reverse solidus") << "a\uFE68" << goodLink << inCode("„\uFE68“");
+    QTest::newRow("link: full-width quotation mark") << "Ab3"
+                                                     << "/a\uFF02" << inLink("„\uFF02“");
+    QTest::newRow("link: full-width reverse solidus") << "Ab3"
+                                                      << "/a\uFF3C" << inLink("„\uFF3C“");
+    QTest::newRow("link: small dollar sign") << "Ab3"
+                                             << "/a\uFE69" << inLink("„\uFE69“");
+    QTest::newRow("link: full-width dollar sign") << "Ab3"
+                                                  << "/a\uFF04{x}" << inLink("„\uFF04“");
     QTest::newRow("code checked before link") << "'"
                                               << "\n"
                                               << inCode("„'“");
@@ -220,6 +230,8 @@ void TestTableEntry::checkEntryAllows_data() {
                                     << "/\U0001F600";
     QTest::newRow("blank and dollar in code") << "a b$"
                                               << "/";
+    QTest::newRow("full-width apostrophe in link, full-width quote in code") << "a\uFF02"
+                                                                             << "/a\uFF07";
 }
 
 void TestTableEntry::checkEntryAllows() {
