@@ -11,12 +11,8 @@
 #include <cstring>
 #include <curl/curl.h>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#else
 #include <poll.h>
 #include <sys/socket.h>
-#endif
 
 namespace kurz {
 
@@ -166,15 +162,6 @@ class CommandList {
 void closeSocketGently(curl_socket_t socket) {
     // QUIT, a wait of up to 100 ms for the reply, then the connection is shut down; libcurl's
     // own QUIT afterwards fails at once instead of waiting for a reply.
-#ifdef _WIN32
-    ::send(socket, "QUIT\r\n", 6, 0);
-    WSAPOLLFD pfd{socket, POLLRDNORM, 0};
-    if (WSAPoll(&pfd, 1, QuitWaitMs) > 0) {
-        char buffer[512];
-        ::recv(socket, buffer, sizeof buffer, 0);
-    }
-    ::shutdown(socket, SD_BOTH);
-#else
     ::send(socket, "QUIT\r\n", 6, MSG_NOSIGNAL);
     pollfd pfd{socket, POLLIN, 0};
     if (::poll(&pfd, 1, QuitWaitMs) > 0) {
@@ -182,8 +169,14 @@ void closeSocketGently(curl_socket_t socket) {
         ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
     }
     ::shutdown(socket, SHUT_RDWR);
-#endif
 }
+
+// What a failure message is made of.
+struct FailureContext {
+    const Endpoint& endpoint;
+    const ReplyLog& replies;
+    long osErrno;
+};
 
 } // namespace
 
@@ -215,10 +208,10 @@ class CurlFtpClient::Session {
     const Endpoint& endpoint() const { return m_endpoint; }
     const ReplyLog& replies() const { return m_replies; }
     bool downloadTooLarge() const { return m_tooLarge; }
-    long osErrno() const {
-        long value = 0;
-        curl_easy_getinfo(m_handle, CURLINFO_OS_ERRNO, &value);
-        return value;
+    FailureContext failure() const {
+        long osErrno = 0;
+        curl_easy_getinfo(m_handle, CURLINFO_OS_ERRNO, &osErrno);
+        return FailureContext{m_endpoint, m_replies, osErrno};
     }
     bool controlConnectionOpen() const {
         curl_socket_t socket = CURL_SOCKET_BAD;
@@ -367,8 +360,11 @@ QString transferRefused(Step step, const QString& remoteName, const QString& rep
 }
 
 // The German message for a failed libcurl transfer.
-QString failureText(CURLcode code, Step step, const Endpoint& endpoint, const ReplyLog& r,
-                    const QString& remoteName, long osErrno) {
+QString failureText(CURLcode code, Step step, const FailureContext& context,
+                    const QString& remoteName) {
+    const Endpoint& endpoint = context.endpoint;
+    const ReplyLog& r = context.replies;
+    const long osErrno = context.osErrno;
     const QString reply = r.lastReply();
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -484,8 +480,7 @@ void CurlFtpClient::Connect() {
         std::make_unique<Session>(endpoint, m_username, m_password, m_timeouts, m_maxDownloadBytes);
     const CURLcode code = session->commands(CommandList{QStringLiteral("TYPE A")});
     if (code != CURLE_OK) {
-        const QString text = failureText(code, Step::Connect, session->endpoint(),
-                                         session->replies(), QString(), session->osErrno());
+        const QString text = failureText(code, Step::Connect, session->failure(), QString());
         session.reset(); // closes the connection before the failure reaches the caller
         throw FtpError(scrub(text, m_password));
     }
@@ -508,9 +503,7 @@ QByteArray CurlFtpClient::Get(const QString& remoteName) {
     if (code == CURLE_WRITE_ERROR && s.downloadTooLarge())
         throw FtpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(remoteName));
     if (code != CURLE_OK)
-        throw FtpError(
-            scrub(failureText(code, Step::Get, s.endpoint(), s.replies(), remoteName, s.osErrno()),
-                  m_password));
+        throw FtpError(scrub(failureText(code, Step::Get, s.failure(), remoteName), m_password));
     return bytes;
 }
 
@@ -540,9 +533,7 @@ void CurlFtpClient::uploadReplacing(Session& s, const QByteArray& bytes,
         if (code == CURLE_OK)
             return;
     }
-    const QString text =
-        scrub(failureText(code, Step::Put, s.endpoint(), s.replies(), remoteName, s.osErrno()),
-              m_password);
+    const QString text = scrub(failureText(code, Step::Put, s.failure(), remoteName), m_password);
     if (connectionStillUsable(code) && s.controlConnectionOpen())
         s.commands(CommandList{QStringLiteral("*DELE ") + temp});
     throw FtpError(text);

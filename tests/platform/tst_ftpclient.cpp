@@ -240,6 +240,11 @@ class TestFtpClient : public QObject {
         QTest::newRow("greeting refused")
             << "greeting-refused"
             << "Connect" << true << "Der Server hat die Verbindung beendet: 421 Too many users.";
+        // libcurl takes nothing but 220 as the greeting; a 1xx reply before it fails.
+        QTest::newRow("120 before 220")
+            << "preliminary-greeting"
+            << "Connect" << true
+            << "Der Server hat die Verbindung abgewiesen: 120 Service ready in a moment.";
         QTest::newRow("table missing")
             << "normal"
             << "Get" << false
@@ -371,20 +376,22 @@ class TestFtpClient : public QObject {
         QVERIFY(server.waitForCommand(QStringLiteral("DELE config.php.kurz-")));
     }
 
-    // Replies in many tiny packets and multi-line greetings are read like any other.
+    // Replies in many tiny packets and multi-line greetings are taken like any other.
     void awkwardButValidReplies_data() {
         QTest::addColumn<QString>("scenario");
-        QTest::newRow("tiny packets") << "tiny-packets";
-        QTest::newRow("multi-line greeting") << "multiline";
+        QTest::addColumn<bool>("retrWorks");
+        QTest::newRow("tiny packets") << "tiny-packets" << true;
+        QTest::newRow("multi-line greeting") << "multiline" << false;
     }
     void awkwardButValidReplies() {
         QFETCH(QString, scenario);
+        QFETCH(bool, retrWorks);
         ScriptedFtpServer server(scenario);
         QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
         server.setFileContent(RemoteName, OldTable);
         CurlFtpClient client(TestTimeouts);
         connectTo(client, server);
-        if (scenario == QLatin1String("tiny-packets"))
+        if (retrWorks)
             QCOMPARE(client.Get(RemoteName), OldTable);
         client.Disconnect();
     }
