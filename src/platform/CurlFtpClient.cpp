@@ -186,8 +186,7 @@ class CurlFtpClient::Session {
   public:
     Session(const Endpoint& endpoint, const QString& username, const QString& password,
             const Timeouts& timeouts, qint64 maxDownloadBytes)
-        : m_endpoint(endpoint), m_password(password), m_maxDownloadBytes(maxDownloadBytes),
-          m_handle(curl_easy_init()) {
+        : m_endpoint(endpoint), m_maxDownloadBytes(maxDownloadBytes), m_handle(curl_easy_init()) {
         if (!m_handle)
             throw FtpError(QStringLiteral("Der FTP-Client kann nicht gestartet werden."));
         m_username = username.toUtf8();
@@ -323,7 +322,6 @@ class CurlFtpClient::Session {
     }
 
     Endpoint m_endpoint;
-    QString m_password;
     QByteArray m_username;
     QByteArray m_passwordUtf8;
     qint64 m_maxDownloadBytes;
@@ -487,15 +485,14 @@ void CurlFtpClient::Connect() {
     m_session = std::move(session);
 }
 
-CurlFtpClient::Session& CurlFtpClient::session(const char* operation) {
+CurlFtpClient::Session& CurlFtpClient::session() {
     if (!m_session)
-        throw FtpError(
-            QStringLiteral("Keine Verbindung zum FTP-Server (%1).").arg(QLatin1String(operation)));
+        throw FtpError(QStringLiteral("Keine Verbindung zum FTP-Server."));
     return *m_session;
 }
 
 QByteArray CurlFtpClient::Get(const QString& remoteName) {
-    Session& s = session("Get");
+    Session& s = session();
     if (remoteName.isEmpty() || hasControlChar(remoteName))
         throw FtpError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(remoteName));
     QByteArray bytes;
@@ -508,7 +505,7 @@ QByteArray CurlFtpClient::Get(const QString& remoteName) {
 }
 
 void CurlFtpClient::Put(const QByteArray& bytes, const QString& remoteName) {
-    Session& s = session("Put");
+    Session& s = session();
     if (remoteName.isEmpty() || hasControlChar(remoteName))
         throw FtpError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(remoteName));
     uploadReplacing(s, bytes, remoteName);

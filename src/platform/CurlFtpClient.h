@@ -50,7 +50,8 @@ class CurlFtpClient : public FtpClient {
     // Whether a control connection is open (between a successful Connect and Disconnect).
     bool isConnected() const;
 
-    // The suffix of the temporary upload name: "<target>.kurz-<unique>.tmp".
+    // A temporary upload name beside the target: "<target>.kurz-<unique hex>.tmp", which no
+    // web server runs as PHP.
     static QString temporaryName(const QString& remoteName);
 
   private:
@@ -62,7 +63,7 @@ class CurlFtpClient : public FtpClient {
     qint64 m_maxDownloadBytes;
     std::unique_ptr<Session> m_session;
 
-    Session& session(const char* operation);
+    Session& session();
     void uploadReplacing(Session& s, const QByteArray& bytes, const QString& remoteName);
 };
 

@@ -363,17 +363,19 @@ class TestFtpClient : public QObject {
                               "DELE config.php.TEMP", "QUIT"}));
     }
 
-    // A refused upload leaves no temporary file behind.
-    void refusedUploadLeavesNoTemporaryFile() {
+    // An upload that fails while the connection stands leaves no temporary file behind.
+    void failedUploadRemovesTemporaryFile() {
         ScriptedFtpServer server(QStringLiteral("no-data-connection"));
         QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
         server.setFileContent(RemoteName, OldTable);
         CurlFtpClient client(TestTimeouts);
         connectTo(client, server);
-        server.setFileContent(QStringLiteral("config.php.kurz-0.tmp"), "");
-        QVERIFY(!failureOf([&] { client.Put(NewTable, RemoteName); }).isEmpty());
+        QCOMPARE(failureOf([&] { client.Put(NewTable, RemoteName); }),
+                 QStringLiteral("Zeitüberschreitung bei der Annahme."));
         client.Disconnect();
         QVERIFY(server.waitForCommand(QStringLiteral("DELE config.php.kurz-")));
+        QCOMPARE(server.files(), QStringList{RemoteName});
+        QCOMPARE(server.fileContent(RemoteName), OldTable);
     }
 
     // Replies in many tiny packets and multi-line greetings are taken like any other.

@@ -36,6 +36,7 @@ class Session:
         self.logged_in = False
         self.port_address = None
         self.rename_from = None
+        self.current_command = None
         self.tiny_packets = server.scenario.get("tiny-packets", False)
 
     # --- the control connection
@@ -78,6 +79,7 @@ class Session:
                 self.server.record(line)
                 name, _, argument = line.partition(" ")
                 name = name.upper()
+                self.current_command = name
                 handler = self.server.scenario.get(name) or getattr(Session, "cmd_" + name, None)
                 if handler is None:
                     self.reply("502 Command not implemented.")
@@ -221,9 +223,12 @@ def wait_for_close(session, _):
 
 
 def accept_without_data_connection(session, argument):
-    """Accepts the transfer but never opens the data connection."""
+    """Accepts the transfer but never opens the data connection. Like most servers it has
+    already created the file of a STOR by then."""
     if session.needs_login():
         return None
+    if session.current_command == "STOR":
+        open(session.path(argument), "wb").close()
     session.reply("150 Opening data connection for %s." % argument)
     return None
 
