@@ -17,6 +17,14 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace kurz {
 
 namespace {
@@ -61,42 +69,62 @@ constexpr char Utf16BEMark[] = "\xFE\xFF";
 // ---------------------------------------------------------------------------------------------
 // Cutting into lines
 
-// First occurrence of c in [from, end), or end.
-const char* findChar(const char* from, const char* end, char c) {
-    if (from == end) {
-        return end;
+bool isBreak(char16_t c) {
+    return c == u'\r' || c == u'\n';
+}
+
+// First CR or LF in [from, end), or end. Sixteen bytes at a time where SSE2 is at hand.
+const char* findBreak(const char* from, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - from >= 16; from += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (hits != 0) {
+            return from + __builtin_ctz(static_cast<unsigned>(hits));
+        }
     }
-    const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
-    return hit ? static_cast<const char*>(hit) : end;
+#endif
+    while (from < end && !isBreak(static_cast<unsigned char>(*from))) {
+        ++from;
+    }
+    return from;
 }
 
-const char16_t* findChar(const char16_t* from, const char16_t* end, char16_t c) {
-    const qsizetype at = QStringView(from, end - from).indexOf(QChar(c));
-    return at < 0 ? end : from + at;
+const char16_t* findBreak(const char16_t* from, const char16_t* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    for (; end - from >= 8; from += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)));
+        if (hits != 0) {
+            return from + __builtin_ctz(static_cast<unsigned>(hits)) / 2;
+        }
+    }
+#endif
+    while (from < end && !isBreak(*from)) {
+        ++from;
+    }
+    return from;
 }
 
-// Calls emitLine(begin, length) for every line of [begin, end): lines end at CR LF, a lone CR
-// or a lone LF; a last line without a break is a line too, a break at the very end adds none.
-// One pass: the next CR and the next LF are each searched for only after the previous one has
-// been passed.
+// Calls emitLine(begin, length) for every line of [begin, end), in one pass: lines end at
+// CR LF, a lone CR or a lone LF (so LF CR is two breaks); a last line without a break is a
+// line too, a break at the very end adds none.
 template <typename Char, typename Emit>
 void cutLines(const Char* begin, const Char* end, Emit emitLine) {
-    const Char* nextCr = findChar(begin, end, Char('\r'));
-    const Char* nextLf = findChar(begin, end, Char('\n'));
     const Char* p = begin;
     while (p < end) {
-        if (nextCr < p) {
-            nextCr = findChar(p, end, Char('\r'));
-        }
-        if (nextLf < p) {
-            nextLf = findChar(p, end, Char('\n'));
-        }
-        const Char* lineEnd = std::min(nextCr, nextLf);
+        const Char* lineEnd = findBreak(p, end);
         emitLine(p, lineEnd - p);
         if (lineEnd == end) {
             break;
         }
-        const bool crLf = lineEnd == nextCr && lineEnd + 1 < end && lineEnd[1] == Char('\n');
+        const bool crLf = *lineEnd == Char('\r') && lineEnd + 1 < end && lineEnd[1] == Char('\n');
         p = lineEnd + (crLf ? 2 : 1);
     }
 }
@@ -216,65 +244,161 @@ std::shared_ptr<const CodePage> systemPage() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Decoding
+// Memory
 
-QString decodeInPage(const CodePage& page, const char* src, qsizetype length) {
-    if (page.asciiCompatible && isAscii(src, length)) {
-        return QString::fromLatin1(src, length);
+// Big buffers are asked to live on huge pages where the system offers them: filling 100 MB of
+// fresh memory then takes a few hundred page faults instead of tens of thousands, which matters
+// most in virtual machines, where each fault is expensive. Only a hint; without it the buffer
+// works all the same.
+void preferHugePages(void* begin, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t Worthwhile = size_t(4) << 20;
+    if (bytes < Worthwhile) {
+        return;
     }
-    QString line(length, Qt::Uninitialized);
-    char16_t* dst = reinterpret_cast<char16_t*>(line.data());
-    for (qsizetype i = 0; i < length; ++i) {
-        dst[i] = page.toUnicode[static_cast<unsigned char>(src[i])];
-    }
-    return line;
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(begin);
+    Q_UNUSED(bytes);
+#endif
 }
 
+// Room for a few lines more than loaded, so that inserting the new entry of a link table
+// does not move the whole list.
+constexpr qsizetype Headroom = 8;
+
+// An empty list with room for the lines of [begin, end), judged from its first 64 KB so that
+// the text is read only once; a list that needs more grows as usual.
+template <typename Char> QStringList reservedList(const Char* begin, const Char* end) {
+    constexpr qsizetype Sample = 65536;
+    const qsizetype size = end - begin;
+    qsizetype sampled = 0;
+    cutLines(begin, begin + std::min(size, Sample), [&](const Char*, qsizetype) { ++sampled; });
+    const qsizetype expected =
+        size <= Sample ? sampled : sampled * (size / Sample) + sampled / 4 + sampled;
+    QStringList list;
+    list.reserve(expected + Headroom);
+    preferHugePages(list.data(), static_cast<size_t>(list.capacity()) * sizeof(QString));
+    return list;
+}
+
+void keepHeadroom(QStringList& lines) {
+    if (lines.capacity() - lines.size() < Headroom) {
+        lines.reserve(lines.size() + Headroom);
+    }
+}
+
+// The lines of one load laid out one after another in a single buffer, each followed by
+// code 0, and handed out as QStrings that share the buffer the way copies of a QString share
+// their data. A line that is changed gets a buffer of its own, as any shared QString does. One
+// allocation instead of one per line is what makes loading a big link table fast.
+class LineBlock {
+  public:
+    // Room for lines cut from a text of `units` units (UTF-8 bytes or UTF-16 units): each line
+    // takes at most its own units, and its terminating code 0 fits in the place of the line
+    // break, but for the last line, which may have none.
+    explicit LineBlock(qsizetype units) : m_block(units + 1, Qt::Uninitialized) {
+        m_next = reinterpret_cast<char16_t*>(m_block.data());
+        preferHugePages(m_next, static_cast<size_t>(m_block.size()) * sizeof(char16_t));
+    }
+
+    // Where the next line's units go.
+    char16_t* next() const { return m_next; }
+
+    // Makes the units from next() to end a line.
+    QString take(char16_t* end) {
+        *end = 0;
+        QString::DataPointer& block = m_block.data_ptr();
+        block.d_ptr()->ref();
+        QString line(QString::DataPointer(block.d_ptr(), m_next, end - m_next));
+        m_next = end + 1;
+        return line;
+    }
+
+  private:
+    QString m_block;
+    char16_t* m_next = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Decoding
+
+// Cuts UTF-16 text into lines that share one buffer.
+QStringList cutText(QStringView text) {
+    const char16_t* begin = text.utf16();
+    const char16_t* end = begin + text.size();
+    QStringList lines = reservedList(begin, end);
+    LineBlock block(text.size());
+    cutLines(begin, end, [&](const char16_t* line, qsizetype length) {
+        char16_t* dst = block.next();
+        std::copy_n(line, length, dst);
+        lines.append(block.take(dst + length));
+    });
+    keepHeadroom(lines);
+    return lines;
+}
+
+char16_t* widenInPage(const CodePage& page, const char* src, qsizetype length, char16_t* dst) {
+    if (page.asciiCompatible && isAscii(src, length)) {
+        for (qsizetype i = 0; i < length; ++i) {
+            dst[i] = static_cast<unsigned char>(src[i]);
+        }
+    } else {
+        for (qsizetype i = 0; i < length; ++i) {
+            dst[i] = page.toUnicode[static_cast<unsigned char>(src[i])];
+        }
+    }
+    return dst + length;
+}
+
+// Decoding in the code page never fails: every byte stands for one character.
 QStringList decodeCodePage(const CodePage& page, QByteArrayView bytes) {
     const char* begin = bytes.data();
     const char* end = begin + bytes.size();
     if (!page.asciiCompatible) {
         // CR and LF live elsewhere: decode first, cut afterwards.
-        const QString text = decodeInPage(page, begin, bytes.size());
-        QStringList lines;
-        const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-        cutLines(units, units + text.size(), [&](const char16_t* line, qsizetype length) {
-            lines.append(QString(reinterpret_cast<const QChar*>(line), length));
-        });
-        return lines;
+        QString text(bytes.size(), Qt::Uninitialized);
+        widenInPage(page, begin, bytes.size(), reinterpret_cast<char16_t*>(text.data()));
+        return cutText(text);
     }
-    QStringList lines;
+    QStringList lines = reservedList(begin, end);
+    LineBlock block(bytes.size());
     cutLines(begin, end, [&](const char* line, qsizetype length) {
-        lines.append(decodeInPage(page, line, length));
+        lines.append(block.take(widenInPage(page, line, length, block.next())));
     });
+    keepHeadroom(lines);
     return lines;
 }
 
 // Strict UTF-8: overlong forms, encoded surrogates, code points above U+10FFFF, stray
 // continuation bytes and truncated sequences all fail. CR and LF never occur inside a UTF-8
-// sequence, so the bytes are cut into lines first and each line decoded on its own.
+// sequence, so the bytes are cut into lines first and each line decoded on its own; a U+FEFF
+// that starts a line is kept as a character.
 QStringList decodeUtf8(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                      QStringDecoder::Flag::ConvertInitialBom);
-    QStringList lines;
     const char* begin = bytes.data();
-    cutLines(begin, begin + bytes.size(), [&](const char* line, qsizetype length) {
-        if (isAscii(line, length)) {
-            lines.append(QString::fromLatin1(line, length));
-            return;
-        }
-        QString decoded = decoder.decode(QByteArrayView(line, length));
+    const char* end = begin + bytes.size();
+    QStringList lines = reservedList(begin, end);
+    LineBlock block(bytes.size()); // never more units than bytes
+    cutLines(begin, end, [&](const char* line, qsizetype length) {
+        QChar* dst = reinterpret_cast<QChar*>(block.next());
+        QChar* lineEnd = decoder.appendToBuffer(dst, QByteArrayView(line, length));
         if (decoder.hasError()) {
             throwDecodingError();
         }
-        lines.append(std::move(decoded));
+        lines.append(block.take(reinterpret_cast<char16_t*>(lineEnd)));
     });
+    keepHeadroom(lines);
     return lines;
 }
 
 // UTF-16 holds whole units only: a lone byte at the very end cannot be a character and is
 // ignored, so every complete unit before it is kept. Unpaired surrogates are kept as they are.
-QString decodeUtf16(QByteArrayView bytes, bool bigEndian) {
+QStringList decodeUtf16(QByteArrayView bytes, bool bigEndian) {
     const qsizetype units = bytes.size() / 2;
     QString text(units, Qt::Uninitialized);
     if (bigEndian) {
@@ -282,52 +406,35 @@ QString decodeUtf16(QByteArrayView bytes, bool bigEndian) {
     } else {
         qFromLittleEndian<char16_t>(bytes.data(), units, text.data());
     }
-    return text;
+    return cutText(text);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Encoding
 
-// A growing byte buffer written through raw pointers.
-class ByteWriter {
-  public:
-    explicit ByteWriter(qsizetype expected) { m_bytes.resize(expected); }
+// A byte buffer of at least `bound` bytes for an encoder that knows an upper bound of its output.
+QByteArray outputBuffer(qsizetype bound) {
+    QByteArray bytes(bound, Qt::Uninitialized);
+    preferHugePages(bytes.data(), static_cast<size_t>(bound));
+    return bytes;
+}
 
-    // Room for at least n more bytes.
-    char* room(qsizetype n) {
-        if (m_used + n > m_bytes.size()) {
-            m_bytes.resize(std::max(m_used + n, m_bytes.size() * 2));
-        }
-        return m_bytes.data() + m_used;
-    }
-    void advance(qsizetype n) { m_used += n; }
-    void write(const char* bytes, qsizetype n) {
-        std::memcpy(room(n), bytes, static_cast<size_t>(n));
-        advance(n);
-    }
-    QByteArray take() {
-        m_bytes.truncate(m_used);
-        return std::move(m_bytes);
-    }
+QByteArray finishOutput(QByteArray bytes, const char* end) {
+    bytes.truncate(end - bytes.constData());
+    return bytes;
+}
 
-  private:
-    QByteArray m_bytes;
-    qsizetype m_used = 0;
-};
+const char16_t* unitsOf(const QString& line) {
+    return reinterpret_cast<const char16_t*>(line.constData());
+}
 
-// Units of the longest line and of all lines with their CR LF.
-struct TextSize {
-    qsizetype total = 0;
-    qsizetype longest = 0;
-};
-
-TextSize measure(const QStringList& lines) {
-    TextSize size;
+// UTF-16 units of all lines with their CR LF.
+qsizetype totalUnits(const QStringList& lines) {
+    qsizetype units = 0;
     for (const QString& line : lines) {
-        size.total += line.size() + 2;
-        size.longest = std::max(size.longest, line.size());
+        units += line.size() + 2;
     }
-    return size;
+    return units;
 }
 
 bool isHighSurrogate(char16_t c) {
@@ -413,64 +520,66 @@ qsizetype encodePageLine(const CodePage& page, const char16_t* src, qsizetype le
     return p - dst;
 }
 
-void putLineBreak(ByteWriter& out, const CodePage* page) {
-    char* p = out.room(2);
+char* putLineBreak(char* p, const CodePage* page) {
     p[0] = page ? static_cast<char>(page->fromUnicode[u'\r']) : '\r';
     p[1] = page ? static_cast<char>(page->fromUnicode[u'\n']) : '\n';
-    out.advance(2);
+    return p + 2;
 }
 
+// Makes room for `room` more bytes after p; returns where p is then.
+char* growOutput(QByteArray& bytes, const char* p, qsizetype room) {
+    const qsizetype used = p - bytes.constData();
+    bytes.resize(std::max(used + room, bytes.size() + bytes.size() / 2));
+    return bytes.data() + used;
+}
+
+// UTF-8 takes one byte for an ASCII unit and up to three for any other: the buffer starts at
+// the size for ASCII and an eighth more, and grows when a line may not fit.
 QByteArray encodeUtf8(const QStringList& lines) {
-    const TextSize size = measure(lines);
-    ByteWriter out(3 + size.total + size.longest);
-    out.write(Utf8Mark, 3);
+    const qsizetype units = totalUnits(lines);
+    QByteArray bytes = outputBuffer(3 + units + units / 8);
+    char* p = std::copy_n(Utf8Mark, 3, bytes.data());
     for (const QString& line : lines) {
-        const char16_t* src = reinterpret_cast<const char16_t*>(line.utf16());
         const qsizetype length = line.size();
-        char* dst = out.room(length);
-        if (!copyAscii(src, length, dst)) {
-            dst = out.room(length * 3);
-            out.advance(encodeUtf8Line(src, length, dst));
-        } else {
-            out.advance(length);
+        const qsizetype room = 3 * length + 2;
+        if (bytes.constData() + bytes.size() - p < room) {
+            p = growOutput(bytes, p, room);
         }
-        putLineBreak(out, nullptr);
+        const char16_t* src = unitsOf(line);
+        p += copyAscii(src, length, p) ? length : encodeUtf8Line(src, length, p);
+        p = putLineBreak(p, nullptr);
     }
-    return out.take();
+    return finishOutput(std::move(bytes), p);
 }
 
+// At most one byte per unit.
 QByteArray encodeCodePage(const CodePage& page, const QStringList& lines) {
-    const TextSize size = measure(lines);
-    ByteWriter out(size.total);
+    QByteArray bytes = outputBuffer(totalUnits(lines));
+    char* p = bytes.data();
     for (const QString& line : lines) {
-        const qsizetype length = line.size();
-        char* dst = out.room(length);
-        out.advance(
-            encodePageLine(page, reinterpret_cast<const char16_t*>(line.utf16()), length, dst));
-        putLineBreak(out, &page);
+        p += encodePageLine(page, unitsOf(line), line.size(), p);
+        p = putLineBreak(p, &page);
     }
-    return out.take();
+    return finishOutput(std::move(bytes), p);
 }
 
 QByteArray encodeUtf16(const QStringList& lines, bool bigEndian) {
-    const TextSize size = measure(lines);
-    ByteWriter out(2 + 2 * size.total);
-    out.write(bigEndian ? Utf16BEMark : Utf16LEMark, 2);
+    QByteArray bytes = outputBuffer(2 + 2 * totalUnits(lines));
+    char* p = std::copy_n(bigEndian ? Utf16BEMark : Utf16LEMark, 2, bytes.data());
     const auto put = [&](const void* units, qsizetype count) {
-        char* dst = out.room(2 * count);
         if (bigEndian) {
-            qToBigEndian<char16_t>(units, count, dst);
+            qToBigEndian<char16_t>(units, count, p);
         } else {
-            qToLittleEndian<char16_t>(units, count, dst);
+            qToLittleEndian<char16_t>(units, count, p);
         }
-        out.advance(2 * count);
+        p += 2 * count;
     };
     static constexpr char16_t lineBreak[] = {u'\r', u'\n'};
     for (const QString& line : lines) {
         put(line.utf16(), line.size());
         put(lineBreak, 2);
     }
-    return out.take();
+    return finishOutput(std::move(bytes), p);
 }
 
 // A short write reports no error by itself (a file size limit, a full disk); writing the rest
@@ -527,7 +636,8 @@ void TextLineList::clear() {
 
 QString TextLineList::text() const {
     QString text;
-    text.reserve(measure(m_lines).total);
+    text.reserve(totalUnits(m_lines));
+    preferHugePages(text.data(), static_cast<size_t>(text.capacity()) * sizeof(char16_t));
     for (const QString& line : m_lines) {
         text.append(line);
         text.append(u"\r\n");
@@ -536,12 +646,7 @@ QString TextLineList::text() const {
 }
 
 void TextLineList::setText(const QString& text) {
-    QStringList lines;
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    cutLines(units, units + text.size(), [&](const char16_t* line, qsizetype length) {
-        lines.append(QString(reinterpret_cast<const QChar*>(line), length));
-    });
-    m_lines = std::move(lines);
+    m_lines = cutText(text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -590,7 +695,7 @@ void TextLineList::loadFromBytes(const QByteArray& bytes) {
         loadUtf8(bytes);
     } else if (startsWith(bytes, Utf16LEMark) || startsWith(bytes, Utf16BEMark)) {
         const bool bigEndian = startsWith(bytes, Utf16BEMark);
-        setText(decodeUtf16(QByteArrayView(bytes).sliced(2), bigEndian));
+        m_lines = decodeUtf16(QByteArrayView(bytes).sliced(2), bigEndian);
         m_encoding = bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
     } else {
         m_lines = decodeCodePage(*systemPage(), bytes);

@@ -126,6 +126,7 @@ class TestTextLineList : public QObject {
     void setText();
 
     void lineAccess();
+    void loadedLinesAreIndependent();
     void indexError_data();
     void indexError();
 
@@ -240,6 +241,29 @@ void TestTextLineList::lineAccess() {
     QCOMPARE(list.line(3), QStringLiteral("D"));
     list.clear();
     QVERIFY(list.isEmpty());
+}
+
+// Loaded lines share one buffer; changing one, or a copy of one, must touch no other, and a
+// copy must outlive the list.
+void TestTextLineList::loadedLinesAreIndependent() {
+    QString kept;
+    {
+        TextLineList list;
+        list.loadFromBytes("\xEF\xBB\xBF"
+                           "ab\r\ncd\r\nef");
+        QString first = list.line(0);
+        first.append(QStringLiteral("XYZ"));
+        QCOMPARE(first, QStringLiteral("abXYZ"));
+        QCOMPARE(list.lines(), (QStringList{"ab", "cd", "ef"}));
+        QCOMPARE(list.line(1).utf16()[2], u'\0'); // every line ends with code 0 like any QString
+        list.setLine(1, QStringLiteral("changed"));
+        list.insert(2, QStringLiteral("new"));
+        QCOMPARE(list.lines(), (QStringList{"ab", "changed", "new", "ef"}));
+        kept = list.line(0);
+    }
+    QCOMPARE(kept, QStringLiteral("ab"));
+    kept.append(QStringLiteral("cdefgh")); // the last owner of the buffer
+    QCOMPARE(kept, QStringLiteral("abcdefgh"));
 }
 
 void TestTextLineList::indexError_data() {
