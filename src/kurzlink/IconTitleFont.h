@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <cstdint>
+
+namespace kurz {
+
+// The desktop's font record as Windows gives it for the icon titles (a LOGFONTW, 92 bytes).
+struct IconTitleLogFont {
+    std::int32_t height = 0; // negative: character height in pixels; positive: cell height
+    std::int32_t width = 0;
+    std::int32_t escapement = 0;
+    std::int32_t orientation = 0; // tenths of a degree
+    std::int32_t weight = 0;
+    std::uint8_t italic = 0;
+    std::uint8_t underline = 0;
+    std::uint8_t strikeOut = 0;
+    std::uint8_t charSet = 0;
+    std::uint8_t outPrecision = 0;
+    std::uint8_t clipPrecision = 0;
+    std::uint8_t quality = 0;
+    std::uint8_t pitchAndFamily = 0;
+    char16_t faceName[32] = {};
+};
+static_assert(sizeof(IconTitleLogFont) == 92, "the record must match LOGFONTW");
+
+enum class FontPitch { Default, Fixed, Variable };
+
+// What the window's font takes over from the record.
+struct IconTitleFontSpec {
+    int height = 0; // as the record gives it
+    int orientation = 0;
+    std::uint8_t charSet = 0;
+    QString faceName;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    FontPitch pitch = FontPitch::Default;
+
+    bool operator==(const IconTitleFontSpec&) const = default;
+};
+
+// Bold for a weight of 700 or more; italic, underline and strike-out only for a byte of exactly
+// 1; the pitch from the low four bits of pitchAndFamily (1 fixed, 2 variable, else default); the
+// face name up to its first NUL. Width, escapement and the precision and quality bytes are not
+// used.
+IconTitleFontSpec MapIconTitleLogFont(const IconTitleLogFont& record);
+
+// Applies the spec to font. A negative height is the character height in device pixels, turned
+// into logical pixels by devicePixelRatio; a positive one (a cell height) is taken as the pixel
+// size; 0 keeps the size. Qt fonts carry no orientation and no character set: Qt draws Unicode
+// text and turns text by the painter, so those two stay in the spec only.
+void ApplyIconTitleFontSpec(QFont& font, const IconTitleFontSpec& spec,
+                            qreal devicePixelRatio = 1.0);
+
+// Replaces font by the desktop's icon-title font: on Windows the record of
+// SystemParametersInfoW(SPI_GETICONTITLELOGFONT); elsewhere the general font that Qt's platform
+// theme reports for the desktop. When none can be had, font stays as it was.
+void ApplyIconTitleFont(QFont& font);
+
+} // namespace kurz
