@@ -1,1 +1,19 @@
-// placeholder, replaced by the implementation
+#include "QtClipboard.h"
+
+#include "KurzError.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace kurz {
+
+void QtClipboard::setText(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        throw ClipboardError(QStringLiteral("Zwischenablage (nicht verfügbar) kann nicht "
+                                            "geöffnet werden"));
+    }
+    clipboard->setText(text, QClipboard::Clipboard);
+}
+
+} // namespace kurz

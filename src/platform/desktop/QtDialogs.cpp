@@ -1,1 +1,49 @@
-// placeholder, replaced by the implementation
+#include "QtDialogs.h"
+
+#include "KurzMessageBox.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace kurz {
+
+namespace {
+
+void runBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+            const QString& buttonText) {
+    KurzMessageBox box(parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setIcon(icon);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QtDialogs::displayText(text));
+    QPushButton* button = box.addButton(buttonText, QMessageBox::AcceptRole);
+    box.setDefaultButton(button);
+    box.setEscapeButton(button);
+    box.exec();
+}
+
+} // namespace
+
+QString QtDialogs::displayText(const QString& text) {
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+void QtDialogs::showMessage(MessageType type, const QString& text, MessageButton button) {
+    const bool warning = type == MessageType::Warning;
+    runBox(m_parent, warning ? QMessageBox::Warning : QMessageBox::Critical,
+           warning ? QStringLiteral("Warnung") : QStringLiteral("Fehler"), text,
+           button == MessageButton::Abort ? QStringLiteral("&Abbrechen") : QStringLiteral("OK"));
+}
+
+void QtDialogs::showErrorReport(const QString& title, const QString& text) {
+    runBox(m_parent, QMessageBox::Critical, title, text, QStringLiteral("OK"));
+}
+
+void QtDialogs::beep() {
+    QApplication::beep();
+}
+
+} // namespace kurz

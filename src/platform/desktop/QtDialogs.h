@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace kurz {
+
+// Message boxes and the beep on Qt Widgets. Each box is modal for the whole program, has one
+// button that is also the default and the Esc button, and shows its text as plain text.
+class QtDialogs : public Dialogs {
+  public:
+    // The window over which the boxes appear; until it is set they are centred on the screen.
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
+
+    void showMessage(MessageType type, const QString& text, MessageButton button) override;
+    void showErrorReport(const QString& title, const QString& text) override;
+    void beep() override;
+
+    // The box text as Qt draws it: the lines separated by CR become separate lines.
+    static QString displayText(const QString& text);
+
+  private:
+    QPointer<QWidget> m_parent;
+};
+
+} // namespace kurz
