@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Card.h"
+#include "Dialogs.h"
+#include "FontFit.h"
+#include "TextLineList.h"
+#include "TkurzServices.h"
+
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+
+namespace kurz {
+
+class ClickLabel;
+class LabeledEdit;
+class SegmentedMeter;
+
+// The address of the licence agreement page and that of the home page.
+extern const QString LicencePageAddress;
+extern const QString HomePageAddress;
+
+// The program's single window "Links verkürzen" (object name "kurz"): card 1 makes a short code
+// and uploads it, card 2 holds the four settings. Every handler runs inside one guard that
+// turns its failures into message boxes, so the window always goes on.
+class Tkurz : public QWidget {
+    Q_OBJECT
+  public:
+    explicit Tkurz(const TkurzServices& services, QWidget* parent = nullptr);
+    ~Tkurz() override;
+
+    // The event handlers. Called directly they throw; the window's own events run them guarded.
+    void FormCreate();
+    void btKonfigClick();
+    void btsavekonfigClick();
+    void btKurzClick();
+    void Card2Click();
+    void Label1Click();
+    void Label2Click();
+    void btExitClick();
+    void btKuerzenClick();
+    void TimerTimer();
+    void btuploadClick();
+
+    // State that lives between events.
+    const QString& IniPath() const { return m_iniPath; }
+    const QString& RemoteFileName() const { return m_remoteFileName; }
+    const QString& BaseAddress() const { return m_baseAddress; }
+    bool hasConfigEditLines() const { return m_configEditLines.has_value(); }
+
+    // Runs handler like an event of the window: failures end in message boxes.
+    void runHandler(void (Tkurz::*handler)());
+
+    // The last line of every refusal, and the three texts of the status line.
+    static const QString AbortedLine;
+    static const QString StartStatus;
+    static const QString ShortenedStatus;
+    static const QString UploadedStatus;
+
+  private:
+    void buildWindow();
+    void buildCard1();
+    void buildCard2();
+    void setTabOrders();
+    void connectHandlers();
+    void centreOnScreen();
+    void takeOverFont(QFont font);
+    QList<TextSlot> textSlots() const;
+    void showCard(Card* card);
+    QPushButton* addButton(Card* card, const char* name, const QString& text, const QRect& design,
+                           Card::Anchor anchor);
+    LabeledEdit* addEdit(Card* card, const char* name, const QRect& design,
+                         const QString& labelText, bool labelAbove, int spacing);
+    QString programFolderIniPath() const;
+    // Shows the refusal and ends the handler with the silent stop.
+    [[noreturn]] void refuse(MessageType type, const QString& text,
+                             MessageButton button = MessageButton::Ok);
+
+    // The upload's parts.
+    void checkEntryBeforeUpload(const QString& code, const QString& link);
+    void downloadRemoteTable(TextLineList& remoteLines);
+    void refuseTakenCode(const TextLineList& remoteLines, const QString& code);
+    void uploadRemoteTable(const TextLineList& remoteLines);
+
+    TkurzServices m_services;
+    QString m_applicationTitle;
+
+    QStackedWidget* Cards = nullptr;
+    Card* Card1 = nullptr;
+    Card* Card2 = nullptr;
+    ClickLabel* Label1 = nullptr;
+    ClickLabel* Label2 = nullptr;
+    LabeledEdit* edmachkurz = nullptr;
+    LabeledEdit* edkurz = nullptr;
+    QLabel* lbresult = nullptr;
+    QPushButton* btKonfig = nullptr;
+    QPushButton* btKuerzen = nullptr;
+    QPushButton* btupload = nullptr;
+    QPushButton* btExit = nullptr;
+    SegmentedMeter* meter = nullptr;
+    QPushButton* btKurz = nullptr;
+    LabeledEdit* edBenutzer = nullptr;
+    LabeledEdit* edPasswort = nullptr;
+    LabeledEdit* edHost = nullptr;
+    LabeledEdit* edBasis = nullptr;
+    QPushButton* btsavekonfig = nullptr;
+    QTimer* Timer = nullptr;
+
+    QString m_iniPath;
+    QString m_remoteFileName;
+    QString m_baseAddress;
+    Clipboard* Clip = nullptr;
+    std::optional<TextLineList> m_configEditLines;
+    std::optional<TextLineList> m_configUseLines;
+};
+
+} // namespace kurz

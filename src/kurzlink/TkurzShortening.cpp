@@ -1,0 +1,63 @@
+// "Verkürzen": a short code from the local time, and the ten-second cool-down after it.
+#include "Tkurz.h"
+
+#include "Clock.h"
+#include "FtpClient.h"
+#include "LabeledEdit.h"
+#include "SegmentedMeter.h"
+#include "SettingsFile.h"
+#include "ShortCode.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace kurz {
+
+void Tkurz::btKuerzenClick() {
+    if (edmachkurz->text().isEmpty()) {
+        refuse(MessageType::Warning,
+               QStringLiteral("Bitte einen Link zum Verkürzen angeben.\r") + AbortedLine);
+    }
+    if (!meter->isHidden()) {
+        // A cool-down runs.
+        m_services.dialogs.beep();
+        return;
+    }
+    m_iniPath = programFolderIniPath();
+    try {
+        m_configUseLines = LoadSettings(m_iniPath);
+    } catch (...) {
+        m_configUseLines.reset();
+        refuse(MessageType::Warning,
+               QStringLiteral("Bitte eine Konfiguration anlegen!\r") + AbortedLine);
+    }
+    // Each line read when its turn comes: a missing one leaves the earlier settings set.
+    FtpClient& ftp = m_services.ftp;
+    ftp.setUsername(m_configUseLines->line(0));
+    ftp.setPassword(m_configUseLines->line(1));
+    ftp.setHost(m_configUseLines->line(2));
+    m_baseAddress = m_configUseLines->line(3);
+
+    meter->setValue(SegmentedMeter::Maximum);
+    meter->show();
+    if (!Timer->isActive()) {
+        // A running timer keeps its rhythm.
+        Timer->start();
+    }
+    const QDateTime reading = m_services.clock.now();
+    const QString code = MakeShortCode(LocalTimeReading::fromDateTime(reading));
+    edkurz->setText(code);
+    edkurz->setLabelText(QStringLiteral("Kurzlink: ") + m_baseAddress);
+    edkurz->setEnabled(true);
+    lbresult->setText(ShortenedStatus);
+}
+
+void Tkurz::TimerTimer() {
+    meter->setValue(meter->value() - 1);
+    if (meter->value() == 0) {
+        Timer->stop();
+        meter->hide();
+    }
+}
+
+} // namespace kurz
