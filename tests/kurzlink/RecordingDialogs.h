@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QList>
+#include <QString>
+
+// Records every message box, error report and beep instead of showing them.
+class RecordingDialogs : public kurz::Dialogs {
+  public:
+    enum class Kind { Message, ErrorReport, Beep };
+    struct Shown {
+        Kind kind;
+        kurz::MessageType type = kurz::MessageType::Warning;
+        kurz::MessageButton button = kurz::MessageButton::Ok;
+        QString title; // error reports only
+        QString text;
+    };
+
+    void showMessage(kurz::MessageType type, const QString& text,
+                     kurz::MessageButton button) override {
+        shown.append({Kind::Message, type, button, {}, text});
+    }
+    void showErrorReport(const QString& title, const QString& text) override {
+        shown.append(
+            {Kind::ErrorReport, kurz::MessageType::Error, kurz::MessageButton::Ok, title, text});
+    }
+    void beep() override { shown.append({Kind::Beep, {}, {}, {}, {}}); }
+
+    int beeps() const {
+        int count = 0;
+        for (const Shown& item : shown) {
+            count += item.kind == Kind::Beep;
+        }
+        return count;
+    }
+
+    QList<Shown> shown;
+};
