@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -112,20 +113,24 @@ const char16_t* findBreak(const char16_t* from, const char16_t* end) {
     return from;
 }
 
+// Where the next line starts after the line break at `at` (or at the end).
+template <typename Char> const Char* afterBreak(const Char* at, const Char* end) {
+    if (at == end) {
+        return end;
+    }
+    const bool crLf = *at == Char('\r') && at + 1 < end && at[1] == Char('\n');
+    return at + (crLf ? 2 : 1);
+}
+
 // Calls emitLine(begin, length) for every line of [begin, end), in one pass: lines end at
 // CR LF, a lone CR or a lone LF (so LF CR is two breaks); a last line without a break is a
 // line too, a break at the very end adds none.
 template <typename Char, typename Emit>
 void cutLines(const Char* begin, const Char* end, Emit emitLine) {
-    const Char* p = begin;
-    while (p < end) {
+    for (const Char* p = begin; p < end;) {
         const Char* lineEnd = findBreak(p, end);
         emitLine(p, lineEnd - p);
-        if (lineEnd == end) {
-            break;
-        }
-        const bool crLf = *lineEnd == Char('\r') && lineEnd + 1 < end && lineEnd[1] == Char('\n');
-        p = lineEnd + (crLf ? 2 : 1);
+        p = afterBreak(lineEnd, end);
     }
 }
 
@@ -136,14 +141,6 @@ bool copyAscii(const char16_t* src, qsizetype length, char* dst) {
     for (qsizetype i = 0; i < length; ++i) {
         seen |= src[i];
         dst[i] = static_cast<char>(src[i]);
-    }
-    return seen < 0x80;
-}
-
-bool isAscii(const char* src, qsizetype length) {
-    unsigned char seen = 0;
-    for (qsizetype i = 0; i < length; ++i) {
-        seen |= static_cast<unsigned char>(src[i]);
     }
     return seen < 0x80;
 }
@@ -297,30 +294,61 @@ void keepHeadroom(QStringList& lines) {
 // allocation instead of one per line is what makes loading a big link table fast.
 class LineBlock {
   public:
-    // Room for lines cut from a text of `units` units (UTF-8 bytes or UTF-16 units): each line
-    // takes at most its own units, and its terminating code 0 fits in the place of the line
-    // break, but for the last line, which may have none.
-    explicit LineBlock(qsizetype units) : m_block(units + 1, Qt::Uninitialized) {
+    // Room for the lines cut from [begin, end) (UTF-8 bytes, code page bytes or UTF-16 units):
+    // each line takes at most as many units as its source, and its terminating code 0 fits in
+    // the place of its line break, but for the last line, which may have none. So the units
+    // written for a line never run ahead of its source, which lets the line loop store whole
+    // 16-unit blocks while the source has 16 more bytes.
+    template <typename Char>
+    LineBlock(const Char* begin, const Char* end)
+        : m_block(end - begin + 1, Qt::Uninitialized), m_lines(reservedList(begin, end)) {
         m_next = reinterpret_cast<char16_t*>(m_block.data());
         preferHugePages(m_next, static_cast<size_t>(m_block.size()) * sizeof(char16_t));
     }
+    ~LineBlock() {
+        if (!m_finished) {
+            settle();
+        }
+    }
+    LineBlock(const LineBlock&) = delete;
+    LineBlock& operator=(const LineBlock&) = delete;
 
     // Where the next line's units go.
     char16_t* next() const { return m_next; }
 
-    // Makes the units from next() to end a line.
-    QString take(char16_t* end) {
+    // Makes the units from next() to end the next line.
+    void add(char16_t* end) {
+        if (m_lines.size() >= MaxLines) {
+            throw std::length_error("too many lines");
+        }
         *end = 0;
-        QString::DataPointer& block = m_block.data_ptr();
-        block.d_ptr()->ref();
-        QString line(QString::DataPointer(block.d_ptr(), m_next, end - m_next));
+        auto* shared = m_block.data_ptr().d_ptr();
+        m_lines.append(QString(QString::DataPointer(shared, m_next, end - m_next)));
         m_next = end + 1;
-        return line;
+    }
+
+    QStringList finish() {
+        settle();
+        m_finished = true;
+        keepHeadroom(m_lines);
+        return std::move(m_lines);
     }
 
   private:
-    QString m_block;
+    // The buffer's reference count can hold no more.
+    static constexpr qsizetype MaxLines = std::numeric_limits<int>::max() - 1;
+
+    // Each line refers to the buffer. The references are counted once, here, instead of one
+    // atomic increment per line; no line is copied or dropped before (the lines are only
+    // appended), and on failure the count is set before the lines are dropped.
+    void settle() {
+        m_block.data_ptr().d_ptr()->ref_.storeRelaxed(static_cast<int>(1 + m_lines.size()));
+    }
+
+    QString m_block; // declared before m_lines, so dropped after them
+    QStringList m_lines;
     char16_t* m_next = nullptr;
+    bool m_finished = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -330,70 +358,101 @@ class LineBlock {
 QStringList cutText(QStringView text) {
     const char16_t* begin = text.utf16();
     const char16_t* end = begin + text.size();
-    QStringList lines = reservedList(begin, end);
-    LineBlock block(text.size());
+    LineBlock block(begin, end);
     cutLines(begin, end, [&](const char16_t* line, qsizetype length) {
         char16_t* dst = block.next();
-        std::copy_n(line, length, dst);
-        lines.append(block.take(dst + length));
+        block.add(std::copy_n(line, length, dst));
     });
-    keepHeadroom(lines);
-    return lines;
+    return block.finish();
+}
+
+// Widens ASCII bytes from `from` to UTF-16 at dst until a CR, an LF, a byte above 127 or the
+// end; returns where it stopped. Where SSE2 is at hand it goes 16 bytes at a time and may
+// write up to 16 units past the stop, which the line block has room for.
+const char* widenAscii(const char* from, const char* end, char16_t* dst) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - from >= 16; from += 16, dst += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(chunk, zero));
+        // The top bit of each byte: set for a byte above 127 and, after the comparisons, for
+        // CR and LF.
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
+        const int stops = _mm_movemask_epi8(_mm_or_si128(breaks, chunk));
+        if (stops != 0) {
+            return from + __builtin_ctz(static_cast<unsigned>(stops));
+        }
+    }
+#endif
+    for (; from < end; ++from, ++dst) {
+        const auto c = static_cast<unsigned char>(*from);
+        if (c >= 0x80 || isBreak(c)) {
+            break;
+        }
+        *dst = c;
+    }
+    return from;
+}
+
+// Cuts bytes of an ASCII-compatible encoding into lines of one buffer: ASCII is widened on
+// the way, and the rest of a line from its first byte above 127 on is left to
+// decodeRest(src, length, dst), which returns the end of the units it wrote.
+template <typename DecodeRest> QStringList cutBytes(QByteArrayView bytes, DecodeRest decodeRest) {
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    LineBlock block(p, end);
+    while (p < end) {
+        char16_t* dst = block.next();
+        const char* stop = widenAscii(p, end, dst);
+        char16_t* lineEnd = dst + (stop - p);
+        if (stop < end && !isBreak(static_cast<unsigned char>(*stop))) {
+            const char* lineBreak = findBreak(stop, end);
+            lineEnd = decodeRest(stop, lineBreak - stop, lineEnd);
+            stop = lineBreak;
+        }
+        block.add(lineEnd);
+        p = afterBreak(stop, end);
+    }
+    return block.finish();
 }
 
 char16_t* widenInPage(const CodePage& page, const char* src, qsizetype length, char16_t* dst) {
-    if (page.asciiCompatible && isAscii(src, length)) {
-        for (qsizetype i = 0; i < length; ++i) {
-            dst[i] = static_cast<unsigned char>(src[i]);
-        }
-    } else {
-        for (qsizetype i = 0; i < length; ++i) {
-            dst[i] = page.toUnicode[static_cast<unsigned char>(src[i])];
-        }
+    for (qsizetype i = 0; i < length; ++i) {
+        dst[i] = page.toUnicode[static_cast<unsigned char>(src[i])];
     }
     return dst + length;
 }
 
 // Decoding in the code page never fails: every byte stands for one character.
 QStringList decodeCodePage(const CodePage& page, QByteArrayView bytes) {
-    const char* begin = bytes.data();
-    const char* end = begin + bytes.size();
     if (!page.asciiCompatible) {
         // CR and LF live elsewhere: decode first, cut afterwards.
         QString text(bytes.size(), Qt::Uninitialized);
-        widenInPage(page, begin, bytes.size(), reinterpret_cast<char16_t*>(text.data()));
+        widenInPage(page, bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(text.data()));
         return cutText(text);
     }
-    QStringList lines = reservedList(begin, end);
-    LineBlock block(bytes.size());
-    cutLines(begin, end, [&](const char* line, qsizetype length) {
-        lines.append(block.take(widenInPage(page, line, length, block.next())));
+    return cutBytes(bytes, [&](const char* src, qsizetype length, char16_t* dst) {
+        return widenInPage(page, src, length, dst);
     });
-    keepHeadroom(lines);
-    return lines;
 }
 
 // Strict UTF-8: overlong forms, encoded surrogates, code points above U+10FFFF, stray
 // continuation bytes and truncated sequences all fail. CR and LF never occur inside a UTF-8
-// sequence, so the bytes are cut into lines first and each line decoded on its own; a U+FEFF
-// that starts a line is kept as a character.
+// sequence, and an ASCII byte never does either, so each line is decoded on its own from its
+// first byte above 127 on; a U+FEFF there is kept as a character.
 QStringList decodeUtf8(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                      QStringDecoder::Flag::ConvertInitialBom);
-    const char* begin = bytes.data();
-    const char* end = begin + bytes.size();
-    QStringList lines = reservedList(begin, end);
-    LineBlock block(bytes.size()); // never more units than bytes
-    cutLines(begin, end, [&](const char* line, qsizetype length) {
-        QChar* dst = reinterpret_cast<QChar*>(block.next());
-        QChar* lineEnd = decoder.appendToBuffer(dst, QByteArrayView(line, length));
+    return cutBytes(bytes, [&](const char* src, qsizetype length, char16_t* dst) {
+        QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(dst), {src, length});
         if (decoder.hasError()) {
             throwDecodingError();
         }
-        lines.append(block.take(reinterpret_cast<char16_t*>(lineEnd)));
+        return reinterpret_cast<char16_t*>(end);
     });
-    keepHeadroom(lines);
-    return lines;
 }
 
 // UTF-16 holds whole units only: a lone byte at the very end cannot be a character and is
