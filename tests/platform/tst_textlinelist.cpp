@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <sys/resource.h>
@@ -58,6 +61,55 @@ int fileMode(const QString& path) {
         return -1;
     }
     return static_cast<int>(status.st_mode & 07777);
+}
+
+// The lines of a text cut the plain way, one character after the other.
+QStringList plainLines(const QString& text) {
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n') {
+            line.append(c);
+            continue;
+        }
+        lines.append(line);
+        line.clear();
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            ++i;
+        }
+    }
+    if (!line.isEmpty()) {
+        lines.append(line);
+    }
+    return lines;
+}
+
+// Bytes from pieces that stress the line cutting: ASCII runs around 16 bytes long, every kind
+// of line break, and (for UTF-8) characters of two, three and four bytes, or (for the code
+// page) any byte.
+QByteArray randomText(std::mt19937& random, bool utf8) {
+    static const char* const Utf8Pieces[] = {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                             "\xEF\xBB\xBF"};
+    static const char* const Breaks[] = {"\r\n", "\r", "\n", "\n\r"};
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int> runLength(0, 40);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    QByteArray bytes;
+    const int pieces = std::uniform_int_distribution<int>(0, 30)(random);
+    for (int i = 0; i < pieces; ++i) {
+        const int k = kind(random);
+        if (k < 5) {
+            bytes.append(QByteArray(runLength(random), static_cast<char>('a' + k)));
+        } else if (k < 7) {
+            bytes.append(Breaks[k == 5 ? random() % 4 : 0]);
+        } else if (utf8) {
+            bytes.append(Utf8Pieces[random() % 4]);
+        } else {
+            bytes.append(static_cast<char>(anyByte(random)));
+        }
+    }
+    return bytes;
 }
 
 // A list holding one line, remembered as UTF-16 LE: the state a failed load must leave alone.
@@ -136,6 +188,8 @@ class TestTextLineList : public QObject {
     void strictUtf8Accepts();
     void invalidUtf8_data();
     void invalidUtf8();
+    void randomTextsMatchPlainDecoding_data();
+    void randomTextsMatchPlainDecoding();
 
     void saveToBytes_data();
     void saveToBytes();
@@ -449,6 +503,35 @@ void TestTextLineList::invalidUtf8() {
             QCOMPARE(error.message(), DecodingMessage);
         }
         verifyUnchanged(list);
+    }
+}
+
+void TestTextLineList::randomTextsMatchPlainDecoding_data() {
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("UTF-8") << true;
+    QTest::newRow("windows-1252") << false;
+}
+
+// The fast ways of cutting and decoding against the plain one, on many texts.
+void TestTextLineList::randomTextsMatchPlainDecoding() {
+    QFETCH(bool, utf8);
+    std::mt19937 random(utf8 ? 1 : 2);
+    QStringDecoder plainUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder plainPage("windows-1252");
+    QStringEncoder plainPageEncoder("windows-1252");
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray bytes = randomText(random, utf8);
+        const QString text = utf8 ? plainUtf8.decode(bytes) : plainPage.decode(bytes);
+        TextLineList list;
+        list.loadFromBytes(utf8 ? "\xEF\xBB\xBF" + bytes : bytes);
+        QCOMPARE(list.lines(), plainLines(text));
+        list.setText(text);
+        QCOMPARE(list.lines(), plainLines(text));
+        // Saved again: the lines with CR LF after each, in the same encoding.
+        const QStringList lines = plainLines(text);
+        const QString saved = lines.isEmpty() ? QString() : lines.join("\r\n") + "\r\n";
+        QCOMPARE(list.saveToBytes(),
+                 utf8 ? "\xEF\xBB\xBF" + saved.toUtf8() : plainPageEncoder.encode(saved));
     }
 }
 
