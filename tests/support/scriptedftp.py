@@ -334,6 +334,104 @@ SCENARIOS = {
 }
 
 
+# --- hostile servers: floods, oversized and endless replies, ones that try to hold the client
+# for ever. Each endless one logs "(client left)" when the client closed the connection first and
+# "(server gave up)" when its time bound ran out first, so a test can tell that the client cut the
+# server off by itself.
+
+ONE_MEGABYTE = 1024 * 1024
+
+
+def until_client_leaves(session, send_once, conn=None):
+    conn = conn or session.conn
+    conn.settimeout(1)
+    deadline = time.time() + ENDLESS_LIMIT_SECONDS
+    while time.time() < deadline:
+        try:
+            send_once()
+        except socket.timeout:
+            continue
+        except OSError:
+            session.server.record("(client left)")
+            return CLOSE
+    session.server.record("(server gave up)")
+    return CLOSE
+
+
+def huge_reply(session, argument):
+    session.reply("550 " + "x" * ONE_MEGABYTE + " " + argument)
+
+
+def huge_greeting(session, _):
+    session.reply("220 " + "x" * ONE_MEGABYTE)
+
+
+def slow_endless_greeting(session, _):
+    def once():
+        session.send_raw(b"220-Still greeting you, please wait.\r\n")
+        time.sleep(0.01)
+    return until_client_leaves(session, once)
+
+
+def flood_greeting(session, _):
+    block = b"220-Flooding you with greetings.\r\n" * 1000
+    return until_client_leaves(session, lambda: session.send_raw(block))
+
+
+def endless_reply_line(session, _):
+    """Answers RETR with a reply line that never ends."""
+    if session.needs_login():
+        return None
+    session.send_raw(b"150 ")
+    block = b"x" * 65536
+    return until_client_leaves(session, lambda: session.send_raw(block))
+
+
+def trickling_reply(session, _):
+    """Answers RETR one byte every 0.2 s, never finishing the line."""
+    if session.needs_login():
+        return None
+    def once():
+        session.send_raw(b"1")
+        time.sleep(0.2)
+    return until_client_leaves(session, once)
+
+
+def endless_data_until_left(session, argument):
+    if session.needs_login():
+        return None
+    session.reply("150 Opening data connection for %s." % argument)
+    chunk = b"$conf['x'] = \"https://example.org/\";\r\n" * 1000
+    with session.open_data() as data_conn:
+        return until_client_leaves(session, lambda: data_conn.sendall(chunk), data_conn)
+
+
+def spread_over_lines(text):
+    """A one-line reply "NNN text" as a multi-line reply with padded lines between."""
+    code, _, rest = text.partition(" ")
+    if len(code) != 3 or not code.isdigit() or "\n" in text:
+        return text
+    return "%s-%s\n 226 is not the end, nor is\n %s-this.\n%s End." % (code, rest, code, code)
+
+
+def multiline_everything(session, _):
+    """From the greeting on, every reply spans several lines."""
+    session.reply = lambda text: Session.reply(session, spread_over_lines(text))
+    session.reply("220 kurz scripted test server ready.")
+
+
+SCENARIOS.update({
+    "huge-reply": {"RETR": huge_reply},
+    "huge-greeting": {"greeting": huge_greeting},
+    "slow-endless-greeting": {"greeting": slow_endless_greeting},
+    "flood-greeting": {"greeting": flood_greeting},
+    "endless-reply-line": {"RETR": endless_reply_line},
+    "trickling-reply": {"RETR": trickling_reply},
+    "endless-data-until-left": {"RETR": endless_data_until_left},
+    "multiline-everything": {"greeting": multiline_everything},
+})
+
+
 class Server:
     def __init__(self, args, password):
         self.scenario = SCENARIOS[args.scenario]

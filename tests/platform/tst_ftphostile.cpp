@@ -1,0 +1,238 @@
+// The whole "Hochladen" click, through the window and the real FTP client, against servers that
+// misbehave on purpose: oversized and endless replies, replies in tiny packets or over many
+// lines, a greeting that never ends, data without end, a dropped transfer. Every click must end
+// with a message box or the default error report, with the client disconnected and no file
+// descriptor left open, without the memory growing with what the server sends, and with the
+// remote table whole: unchanged, or holding exactly the one new entry.
+
+#include "../kurzlink/FixedClock.h"
+#include "../kurzlink/RecordingClipboard.h"
+#include "../kurzlink/RecordingDialogs.h"
+#include "../kurzlink/RecordingShell.h"
+#include "CurlFtpClient.h"
+#include "LabeledEdit.h"
+#include "ScriptedFtpServer.h"
+#include "SettingsFile.h"
+#include "Tkurz.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <unistd.h>
+
+using kurz::CurlFtpClient;
+using kurz::test::ScriptedFtpServer;
+using Kind = RecordingDialogs::Kind;
+
+namespace {
+
+const QString RemoteName = QStringLiteral("config.php");
+const QByteArray OldTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\";\r\n?>\r\n";
+const QString Code = QStringLiteral("hostil");
+const QString Link = QStringLiteral("https://example.org/neu");
+const QByteArray NewTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\";\r\n"
+                            "$conf['hostil'] = \"https://example.org/neu\";\r\n?>\r\n";
+const QString DownloadBoxStart =
+    QStringLiteral("Beim Lesen der aktuellen Daten ist ein Fehler aufgetreten:\r\r");
+
+// Short time-outs, so that a server that never answers costs a second; the program keeps 10 s
+// and 60 s. The endless scenarios give up by themselves after 30 s, far later.
+const CurlFtpClient::Timeouts TestTimeouts{1000, 1000};
+
+// What a click ends with.
+enum class Outcome { Uploaded, DownloadBox, UploadBox, ErrorReport };
+
+int openDescriptors() {
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::System)
+                   .size());
+}
+
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+// The window in a temporary program folder whose kurz.ini points at the server, after an
+// accepted "Verkürzen" with the code field set to Code.
+class HostileClick {
+  public:
+    HostileClick(const ScriptedFtpServer& server, qint64 maxDownloadBytes)
+        : ftp(TestTimeouts, maxDownloadBytes) {
+        kurz::SaveSettings(folder.filePath(QStringLiteral("kurz.ini")), server.user(),
+                           server.password(), server.host(), QStringLiteral("https://k.example/"));
+        window = std::make_unique<kurz::Tkurz>(kurz::TkurzServices{
+            .dialogs = dialogs,
+            .clipboard = clipboard,
+            .shell = shell,
+            .clock = clock,
+            .ftp = ftp,
+            .programFile = folder.filePath(QStringLiteral("kurz")),
+            .tickInterval = std::chrono::hours(1),
+            .applyIconTitleFont = [](QFont&) {},
+        });
+        edit("edmachkurz")->setText(Link);
+        window->runHandler(&kurz::Tkurz::btKuerzenClick);
+        edit("edkurz")->setText(Code);
+        dialogs.shown.clear();
+    }
+
+    kurz::LabeledEdit* edit(const char* name) const {
+        return window->findChild<kurz::LabeledEdit*>(QString::fromLatin1(name));
+    }
+    void upload() { window->runHandler(&kurz::Tkurz::btuploadClick); }
+
+    QTemporaryDir folder;
+    RecordingDialogs dialogs;
+    RecordingClipboard clipboard;
+    RecordingShell shell;
+    FixedClock clock;
+    CurlFtpClient ftp;
+    std::unique_ptr<kurz::Tkurz> window;
+};
+
+// Whether the one thing shown is the outcome's, with the text it must hold.
+bool showsOutcome(const QList<RecordingDialogs::Shown>& shown, Outcome outcome,
+                  const QString& text) {
+    if (outcome == Outcome::Uploaded) {
+        return shown.isEmpty();
+    }
+    if (shown.size() != 1) {
+        return false;
+    }
+    const RecordingDialogs::Shown& one = shown.first();
+    switch (outcome) {
+    case Outcome::DownloadBox:
+        return one.kind == Kind::Message && one.text.startsWith(DownloadBoxStart) &&
+               one.text.contains(text);
+    case Outcome::UploadBox:
+        return one.kind == Kind::Message &&
+               one.text == QStringLiteral("Hochladen ist gescheitert!");
+    case Outcome::ErrorReport:
+        return one.kind == Kind::ErrorReport && one.text.contains(text);
+    case Outcome::Uploaded:
+        break;
+    }
+    return false;
+}
+
+QString describe(const QList<RecordingDialogs::Shown>& shown) {
+    QStringList texts;
+    for (const RecordingDialogs::Shown& one : shown) {
+        texts.append(one.text.left(300));
+    }
+    return QStringLiteral("%1 shown: %2").arg(shown.size()).arg(texts.join(QStringLiteral(" | ")));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
+class TestFtpHostile : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // One full publish first, so that whatever libcurl and Qt open once per process is open
+    // before the descriptors are counted.
+    void initTestCase() {
+        ScriptedFtpServer server(QStringLiteral("normal"));
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        server.setFileContent(RemoteName, OldTable);
+        HostileClick click(server, CurlFtpClient::DefaultMaxDownloadBytes);
+        click.upload();
+        QCOMPARE(server.fileContent(RemoteName), NewTable);
+    }
+
+    void everyClickEnds_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<qint64>("maxDownloadBytes");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("clientCutsOff");
+
+        const qint64 mib = 1024 * 1024;
+        const qint64 standard = CurlFtpClient::DefaultMaxDownloadBytes;
+        const QString noAnswer = QStringLiteral("Der Server antwortet nicht.");
+        const QString tooBig = QStringLiteral("Die Datei „config.php“ ist zu groß.");
+
+        // libcurl gives up on a reply line far beyond its buffer; the client then reports a
+        // broken connection.
+        QTest::newRow("1 MB reply line")
+            << "huge-reply" << standard << Outcome::DownloadBox << "" << false;
+        QTest::newRow("1 MB greeting line")
+            << "huge-greeting" << standard << Outcome::ErrorReport << "" << false;
+        QTest::newRow("replies byte by byte")
+            << "tiny-packets" << standard << Outcome::Uploaded << "" << false;
+        QTest::newRow("multi-line greeting and refusal")
+            << "multiline" << standard << Outcome::DownloadBox << "No such file or directory"
+            << false;
+        QTest::newRow("every reply over several lines")
+            << "multiline-everything" << standard << Outcome::Uploaded << "" << false;
+        QTest::newRow("greeting that never ends")
+            << "slow-endless-greeting" << standard << Outcome::ErrorReport << noAnswer << true;
+        QTest::newRow("greeting flood")
+            << "flood-greeting" << standard << Outcome::ErrorReport << "" << true;
+        QTest::newRow("reply line that never ends")
+            << "endless-reply-line" << standard << Outcome::DownloadBox << "" << true;
+        QTest::newRow("reply trickling in")
+            << "trickling-reply" << standard << Outcome::DownloadBox << noAnswer << true;
+        QTest::newRow("endless data, short limit")
+            << "endless-data-until-left" << mib << Outcome::DownloadBox << tooBig << true;
+        QTest::newRow("endless data, the program's limit")
+            << "endless-data-until-left" << standard << Outcome::DownloadBox << tooBig << true;
+        QTest::newRow("download dropped half-way")
+            << "drop-download" << standard << Outcome::DownloadBox << "" << false;
+        QTest::newRow("upload dropped half-way")
+            << "drop-upload" << standard << Outcome::UploadBox << "" << false;
+    }
+
+    void everyClickEnds() {
+        QFETCH(QString, scenario);
+        QFETCH(qint64, maxDownloadBytes);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, text);
+        QFETCH(bool, clientCutsOff);
+
+        ScriptedFtpServer server(scenario);
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        server.setFileContent(RemoteName, OldTable);
+        HostileClick click(server, maxDownloadBytes);
+        const int descriptors = openDescriptors();
+        const qint64 resident = residentBytes();
+
+        QElapsedTimer clock;
+        clock.start();
+        click.upload();
+        qInfo("%s: the click ended after %lld ms", qPrintable(scenario), clock.elapsed());
+
+        QVERIFY2(showsOutcome(click.dialogs.shown, outcome, text),
+                 qPrintable(describe(click.dialogs.shown)));
+        for (const RecordingDialogs::Shown& one : click.dialogs.shown) {
+            QVERIFY2(one.text.size() < 2000, "a message box never carries a flood");
+        }
+        QVERIFY(!click.ftp.isConnected());
+        QVERIFY(!click.edit("edkurz")->isEnabled());
+        QCOMPARE(server.fileContent(RemoteName),
+                 outcome == Outcome::Uploaded ? NewTable : OldTable);
+        if (clientCutsOff) {
+            QVERIFY2(server.waitForCommand(QStringLiteral("(client left)"), 35000),
+                     qPrintable(server.commands().join(u',').right(300)));
+        }
+        QCOMPARE(openDescriptors(), descriptors);
+        // Far below what the server sends (gigabytes within its 30 s): the client keeps at most
+        // its download limit, and the freed buffers stay with the allocator for a while.
+        QVERIFY2(residentBytes() - resident < 4 * maxDownloadBytes + 64 * 1024 * 1024,
+                 qPrintable(QString::number((residentBytes() - resident) >> 20) + " MiB more"));
+    }
+};
+
+QTEST_MAIN(TestFtpHostile)
+#include "tst_ftphostile.moc"
