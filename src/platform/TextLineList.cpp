@@ -635,7 +635,7 @@ QByteArray encodeUtf16(const QStringList& lines, bool bigEndian) {
     };
     static constexpr char16_t lineBreak[] = {u'\r', u'\n'};
     for (const QString& line : lines) {
-        put(line.utf16(), line.size());
+        put(unitsOf(line), line.size());
         put(lineBreak, 2);
     }
     return finishOutput(std::move(bytes), p);
