@@ -5,12 +5,15 @@
 // Goals: at 1 000 000 entries the round trip takes at most 4 times the raw copy, and the time
 // grows linearly (1 000 000 entries at most 12 times 100 000 entries).
 //
-// Usage: bench_textlinelist [--warm] [folder for the table files]
-//   The folder defaults to a temporary folder.
-//   --warm keeps freed memory in the process (no mmap, no trimming), so that big buffers are
-//   not taken fresh from the system for every run. Without it, buffers above the allocator's
-//   mmap threshold (at most 32 MB) come fresh each time, and first touches of fresh pages
-//   dominate in virtual machines, for the raw copy as well.
+// Usage: bench_textlinelist [folder for the table files] (default: a temporary folder)
+//
+// Each size is measured twice over, with memory cold and warm:
+// - cold: the allocator as it comes. Buffers above its mmap threshold (at most 32 MB) are taken
+//   fresh from the system for every run and first touches of fresh pages cost; in a virtual
+//   machine they can dominate, for the raw copy as much as for the list, so that the time from
+//   100 000 to 1 000 000 entries grows by far more than tenfold for both.
+// - warm: freed memory stays in the process (no mmap, no trimming), as in a process that has
+//   done the same work before; this shows the cost of the work itself.
 
 #include "TextLineList.h"
 
@@ -169,19 +172,8 @@ bool verdict(bool utf8, std::map<int, Result>& results) {
     return met;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList arguments = app.arguments().mid(1);
-    const bool warm = arguments.removeAll(QStringLiteral("--warm")) > 0;
-    if (warm) {
-        mallopt(M_MMAP_MAX, 0);
-        mallopt(M_TRIM_THRESHOLD, INT_MAX);
-    }
-    QTemporaryDir temporary;
-    const QString folder = arguments.isEmpty() ? temporary.path() : arguments.first();
-
+// Measures every size and encoding; returns whether the goals are met.
+bool run(const QString& folder, bool warm) {
     std::printf("memory: %s; times are the best of 301 / 31 / 9 runs\n",
                 warm ? "warm (freed memory kept in the process)" : "cold (allocator default)");
     std::printf("%-9s %-13s %8s %9s %10s %9s %10s %7s\n", "entries", "encoding", "MB", "raw ms",
@@ -195,6 +187,21 @@ int main(int argc, char** argv) {
         }
         goalMet = verdict(utf8, results) && goalMet;
     }
-    std::printf("goals %s\n", goalMet ? "met" : "missed");
+    return goalMet;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temporary;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+
+    const bool cold = run(folder, false);
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    const bool warm = run(folder, true);
+    std::printf("goals with cold memory: %s; with warm memory: %s\n", cold ? "met" : "missed",
+                warm ? "met" : "missed");
     return 0;
 }
