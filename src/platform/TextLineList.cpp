@@ -268,14 +268,16 @@ void preferHugePages(void* begin, size_t bytes) {
 constexpr qsizetype Headroom = 8;
 
 // An empty list with room for the lines of [begin, end), judged from its first 64 KB so that
-// the text is read only once; a list that needs more grows as usual.
+// the text is read only once, but for no more than one line in eight units (a text of many
+// short lines at its start and long ones after must not reserve a huge list); a list that
+// needs more grows as usual.
 template <typename Char> QStringList reservedList(const Char* begin, const Char* end) {
     constexpr qsizetype Sample = 65536;
     const qsizetype size = end - begin;
     qsizetype sampled = 0;
     cutLines(begin, begin + std::min(size, Sample), [&](const Char*, qsizetype) { ++sampled; });
-    const qsizetype expected =
-        size <= Sample ? sampled : sampled * (size / Sample) + sampled / 4 + sampled;
+    const qsizetype estimate = sampled * (size / Sample) + sampled / 4 + sampled;
+    const qsizetype expected = size <= Sample ? sampled : std::min(estimate, size / 8);
     QStringList list;
     list.reserve(expected + Headroom);
     preferHugePages(list.data(), static_cast<size_t>(list.capacity()) * sizeof(QString));

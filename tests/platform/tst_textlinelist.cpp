@@ -188,6 +188,7 @@ class TestTextLineList : public QObject {
     void strictUtf8Accepts();
     void invalidUtf8_data();
     void invalidUtf8();
+    void manyShortLinesAfterFewLongOnes();
     void randomTextsMatchPlainDecoding_data();
     void randomTextsMatchPlainDecoding();
 
@@ -476,6 +477,7 @@ void TestTextLineList::invalidUtf8_data() {
     QTest::newRow("lead byte before ASCII") << QByteArray("\xC3"
                                                           "a");
     QTest::newRow("late in a long text") << QByteArray(5000, 'a') + "\r\n\xC3";
+    QTest::newRow("after many lines") << QByteArray("line\r\n").repeated(20000) + "\xC3";
 }
 
 void TestTextLineList::invalidUtf8() {
@@ -504,6 +506,20 @@ void TestTextLineList::invalidUtf8() {
         }
         verifyUnchanged(list);
     }
+}
+
+// A text whose start has far fewer lines per byte than its rest.
+void TestTextLineList::manyShortLinesAfterFewLongOnes() {
+    const QByteArray start = QByteArray(100, 'x').append("\r\n").repeated(1000);
+    const QByteArray bytes = start + QByteArray("\n").repeated(300000) + "end";
+    TextLineList list;
+    list.loadFromBytes(bytes);
+    QCOMPARE(list.count(), 1000 + 300000 + 1);
+    QCOMPARE(list.line(999), QString(100, u'x'));
+    QCOMPARE(list.line(1000), QString());
+    QCOMPARE(list.line(list.count() - 1), QStringLiteral("end"));
+    list.insert(list.count() - 1, QStringLiteral("new"));
+    QCOMPARE(list.saveToBytes().size(), (102 * 1000) + (2 * 300000) + 5 + 5);
 }
 
 void TestTextLineList::randomTextsMatchPlainDecoding_data() {
