@@ -23,12 +23,17 @@ kurz_install_missing "${KURZ_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
 
 build=build-fuzz
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# Two runs at a time may share the build folder: one builds while the other waits.
+mkdir -p "$build"
+exec 9>"$build/.build.lock"
+flock 9
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKURZ_FUZZ=ON -DKURZ_BUILD_TESTS=OFF -DKURZ_SANITIZE=OFF \
         -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 fi
 cmake --build "$build" --target "fuzz_$target" -j2
+flock -u 9
 
 root=$PWD
 corpus=$root/$build/corpus/$target
