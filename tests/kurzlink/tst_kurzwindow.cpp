@@ -483,6 +483,9 @@ void TestKurzWindow::shortenAndCoolDown() {
 void TestKurzWindow::clickDuringRunDownKeepsTheRhythm() {
     WindowFixture f;
     auto* timer = f.child<QTimer>("Timer");
+    // Read the remaining time to the millisecond (Qt keeps long coarse timers to seconds).
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->start();
     f.window->TimerTimer();
     f.saveSettings("u", "p", "h", "b");
     f.edit("edmachkurz")->setText(QStringLiteral("https://example.de/"));
