@@ -62,7 +62,8 @@ void Tkurz::downloadRemoteTable(TextLineList& remoteLines) {
 }
 
 void Tkurz::refuseTakenCode(const TextLineList& remoteLines, const QString& code) {
-    // A second entry for a code that the table already has would never be found by the server.
+    // PHP keeps the last assignment, so a second entry for a code that the table already has would
+    // silently redirect the short link published earlier.
     if (FindEntry(remoteLines, code)) {
         edkurz->setEnabled(true);
         refuse(MessageType::Error, QStringLiteral("Der Kurzlink „") + code +
