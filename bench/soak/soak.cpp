@@ -12,13 +12,13 @@
 // Under AddressSanitizer, run with ASAN_OPTIONS=quarantine_size_mb=0 so that freed memory is not
 // held back for checking and the memory figure means the program's own.
 
-#include "../../tests/kurzlink/FixedClock.h"
-#include "../../tests/kurzlink/RecordingClipboard.h"
-#include "../../tests/kurzlink/RecordingDialogs.h"
-#include "../../tests/kurzlink/RecordingShell.h"
 #include "CurlFtpClient.h"
+#include "FixedClock.h"
 #include "LabeledEdit.h"
 #include "PyFtpServer.h"
+#include "RecordingClipboard.h"
+#include "RecordingDialogs.h"
+#include "RecordingShell.h"
 #include "SettingsFile.h"
 #include "TableEntry.h"
 #include "Tkurz.h"

@@ -137,7 +137,7 @@ void TestDemo::publishThroughWindow() {
     const QString code = edkurz->text();
     QVERIFY(!code.isEmpty());
     btupload->click();
-    QCOMPARE(dialogs.shown, QStringList());
+    QCOMPARE(dialogs.texts(), QStringList());
     QCOMPARE(lbresult->text(), QStringLiteral("Hochgeladen und ins Klemmbrett kopiert"));
     const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(m_servers.httpPort());
     QCOMPARE(clipboard.text, base + code);
@@ -155,7 +155,7 @@ void TestDemo::publishThroughWindow() {
     btKuerzen->click();
     edkurz->setText(QStringLiteral("mein-link_2.0"));
     btupload->click();
-    QCOMPARE(dialogs.shown, QStringList());
+    QCOMPARE(dialogs.texts(), QStringList());
     QCOMPARE(clipboard.text, base + QStringLiteral("mein-link_2.0"));
     answer = HttpGet(m_servers.httpPort(), "/mein-link_2.0");
     QCOMPARE(answer.status, 302);

@@ -5,12 +5,12 @@
 // descriptor left open, without the memory growing with what the server sends, and with the
 // remote table whole: unchanged, or holding exactly the one new entry.
 
-#include "../kurzlink/FixedClock.h"
-#include "../kurzlink/RecordingClipboard.h"
-#include "../kurzlink/RecordingDialogs.h"
-#include "../kurzlink/RecordingShell.h"
 #include "CurlFtpClient.h"
+#include "FixedClock.h"
 #include "LabeledEdit.h"
+#include "RecordingClipboard.h"
+#include "RecordingDialogs.h"
+#include "RecordingShell.h"
 #include "ScriptedFtpServer.h"
 #include "SettingsFile.h"
 #include "Tkurz.h"

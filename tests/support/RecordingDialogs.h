@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Records every message box, error report and beep instead of showing them.
 class RecordingDialogs : public kurz::Dialogs {
@@ -33,6 +34,26 @@ class RecordingDialogs : public kurz::Dialogs {
             count += item.kind == Kind::Beep;
         }
         return count;
+    }
+
+    // Everything shown as one line each: a message box's text, "<title>: <text>" for an error
+    // report, "(beep)" for a beep; easy to compare and readable when a comparison fails.
+    QStringList texts() const {
+        QStringList lines;
+        for (const Shown& item : shown) {
+            switch (item.kind) {
+            case Kind::Message:
+                lines.append(item.text);
+                break;
+            case Kind::ErrorReport:
+                lines.append(item.title + QStringLiteral(": ") + item.text);
+                break;
+            case Kind::Beep:
+                lines.append(QStringLiteral("(beep)"));
+                break;
+            }
+        }
+        return lines;
     }
 
     QList<Shown> shown;
