@@ -36,35 +36,35 @@ QString faceNameOf(const char16_t (&faceName)[32]) {
 
 } // namespace
 
-IconTitleFontSpec MapIconTitleLogFont(const IconTitleLogFont& record) {
-    IconTitleFontSpec spec;
-    spec.height = record.height;
-    spec.orientation = record.orientation;
-    spec.charSet = record.charSet;
-    spec.faceName = faceNameOf(record.faceName);
-    spec.bold = record.weight >= BoldWeight;
-    spec.italic = record.italic == 1;
-    spec.underline = record.underline == 1;
-    spec.strikeOut = record.strikeOut == 1;
-    spec.pitch = pitchOf(record.pitchAndFamily);
-    return spec;
+IconTitleFontStyle MapIconTitleLogFont(const IconTitleLogFont& record) {
+    IconTitleFontStyle style;
+    style.height = record.height;
+    style.orientation = record.orientation;
+    style.charSet = record.charSet;
+    style.faceName = faceNameOf(record.faceName);
+    style.bold = record.weight >= BoldWeight;
+    style.italic = record.italic == 1;
+    style.underline = record.underline == 1;
+    style.strikeOut = record.strikeOut == 1;
+    style.pitch = pitchOf(record.pitchAndFamily);
+    return style;
 }
 
-void ApplyIconTitleFontSpec(QFont& font, const IconTitleFontSpec& spec, qreal devicePixelRatio) {
-    if (spec.height < 0) {
-        font.setPixelSize(qMax(1, qRound(-spec.height / devicePixelRatio)));
-    } else if (spec.height > 0) {
-        font.setPixelSize(qMax(1, qRound(spec.height / devicePixelRatio)));
+void ApplyIconTitleFontStyle(QFont& font, const IconTitleFontStyle& style, qreal devicePixelRatio) {
+    if (style.height < 0) {
+        font.setPixelSize(qMax(1, qRound(-style.height / devicePixelRatio)));
+    } else if (style.height > 0) {
+        font.setPixelSize(qMax(1, qRound(style.height / devicePixelRatio)));
     }
-    if (!spec.faceName.isEmpty()) {
-        font.setFamilies({spec.faceName});
+    if (!style.faceName.isEmpty()) {
+        font.setFamilies({style.faceName});
     }
-    font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeOut);
-    font.setFixedPitch(spec.pitch == FontPitch::Fixed);
-    font.setStyleHint(spec.pitch == FontPitch::Fixed ? QFont::TypeWriter : QFont::AnyStyle);
+    font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline);
+    font.setStrikeOut(style.strikeOut);
+    font.setFixedPitch(style.pitch == FontPitch::Fixed);
+    font.setStyleHint(style.pitch == FontPitch::Fixed ? QFont::TypeWriter : QFont::AnyStyle);
 }
 
 void ApplyIconTitleFont(QFont& font) {
@@ -77,7 +77,7 @@ void ApplyIconTitleFont(QFont& font) {
     static_assert(sizeof(record) == sizeof(native));
     std::memcpy(&record, &native, sizeof(record));
     const QScreen* screen = QGuiApplication::primaryScreen();
-    ApplyIconTitleFontSpec(font, MapIconTitleLogFont(record),
+    ApplyIconTitleFontStyle(font, MapIconTitleLogFont(record),
                            screen ? screen->devicePixelRatio() : 1.0);
 #else
     const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

@@ -28,7 +28,7 @@ static_assert(sizeof(IconTitleLogFont) == 92, "the record must match LOGFONTW");
 enum class FontPitch { Default, Fixed, Variable };
 
 // What the window's font takes over from the record.
-struct IconTitleFontSpec {
+struct IconTitleFontStyle {
     int height = 0; // as the record gives it
     int orientation = 0;
     std::uint8_t charSet = 0;
@@ -39,20 +39,20 @@ struct IconTitleFontSpec {
     bool strikeOut = false;
     FontPitch pitch = FontPitch::Default;
 
-    bool operator==(const IconTitleFontSpec&) const = default;
+    bool operator==(const IconTitleFontStyle&) const = default;
 };
 
 // Bold for a weight of 700 or more; italic, underline and strike-out only for a byte of exactly
 // 1; the pitch from the low four bits of pitchAndFamily (1 fixed, 2 variable, else default); the
 // face name up to its first NUL. Width, escapement and the precision and quality bytes are not
 // used.
-IconTitleFontSpec MapIconTitleLogFont(const IconTitleLogFont& record);
+IconTitleFontStyle MapIconTitleLogFont(const IconTitleLogFont& record);
 
-// Applies the spec to font. A negative height is the character height in device pixels, turned
+// Applies the mapped style to font. A negative height is the character height in device pixels, turned
 // into logical pixels by devicePixelRatio; a positive one (a cell height) is taken as the pixel
 // size; 0 keeps the size. Qt fonts carry no orientation and no character set: Qt draws Unicode
-// text and turns text by the painter, so those two stay in the spec only.
-void ApplyIconTitleFontSpec(QFont& font, const IconTitleFontSpec& spec,
+// text and turns text by the painter, so those two stay in the style only.
+void ApplyIconTitleFontStyle(QFont& font, const IconTitleFontStyle& style,
                             qreal devicePixelRatio = 1.0);
 
 // Replaces font by the desktop's icon-title font: on Windows the record of

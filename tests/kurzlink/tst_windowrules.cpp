@@ -213,17 +213,17 @@ void TestWindowRules::iconTitleRecord() {
     QFETCH(bool, isUnderline);
     QFETCH(bool, isStrikeOut);
     QFETCH(kurz::FontPitch, pitch);
-    const kurz::IconTitleFontSpec spec = kurz::MapIconTitleLogFont(
+    const kurz::IconTitleFontStyle style = kurz::MapIconTitleLogFont(
         record(-12, weight, italic, underline, strikeOut, pitchAndFamily, u"Segoe UI"));
-    QCOMPARE(spec.height, -12);
-    QCOMPARE(spec.orientation, 450);
-    QCOMPARE(spec.charSet, 1);
-    QCOMPARE(spec.faceName, QStringLiteral("Segoe UI"));
-    QCOMPARE(spec.bold, bold);
-    QCOMPARE(spec.italic, isItalic);
-    QCOMPARE(spec.underline, isUnderline);
-    QCOMPARE(spec.strikeOut, isStrikeOut);
-    QCOMPARE(spec.pitch, pitch);
+    QCOMPARE(style.height, -12);
+    QCOMPARE(style.orientation, 450);
+    QCOMPARE(style.charSet, 1);
+    QCOMPARE(style.faceName, QStringLiteral("Segoe UI"));
+    QCOMPARE(style.bold, bold);
+    QCOMPARE(style.italic, isItalic);
+    QCOMPARE(style.underline, isUnderline);
+    QCOMPARE(style.strikeOut, isStrikeOut);
+    QCOMPARE(style.pitch, pitch);
 }
 
 void TestWindowRules::faceNameStopsAtNulOrAfter32() {
@@ -241,9 +241,9 @@ void TestWindowRules::iconTitleSpecOnQFont() {
     font.setPixelSize(10);
     font.setBold(true);
     font.setUnderline(true);
-    kurz::IconTitleFontSpec spec =
+    kurz::IconTitleFontStyle style =
         kurz::MapIconTitleLogFont(record(-15, 400, 1, 0, 0, 1, u"DejaVu Sans Mono"));
-    kurz::ApplyIconTitleFontSpec(font, spec, 1.25);
+    kurz::ApplyIconTitleFontStyle(font, style, 1.25);
     QCOMPARE(font.pixelSize(), 12); // 15 device pixels at 125 %
     QCOMPARE(font.family(), QStringLiteral("DejaVu Sans Mono"));
     QVERIFY(!font.bold());
@@ -251,9 +251,9 @@ void TestWindowRules::iconTitleSpecOnQFont() {
     QVERIFY(!font.underline()); // the style flags are cleared first
     QVERIFY(font.fixedPitch());
 
-    spec.height = 0; // no height: the size stays
-    spec.pitch = kurz::FontPitch::Variable;
-    kurz::ApplyIconTitleFontSpec(font, spec);
+    style.height = 0; // no height: the size stays
+    style.pitch = kurz::FontPitch::Variable;
+    kurz::ApplyIconTitleFontStyle(font, style);
     QCOMPARE(font.pixelSize(), 12);
     QVERIFY(!font.fixedPitch());
 }
