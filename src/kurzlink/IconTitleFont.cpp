@@ -78,7 +78,7 @@ void ApplyIconTitleFont(QFont& font) {
     std::memcpy(&record, &native, sizeof(record));
     const QScreen* screen = QGuiApplication::primaryScreen();
     ApplyIconTitleFontStyle(font, MapIconTitleLogFont(record),
-                           screen ? screen->devicePixelRatio() : 1.0);
+                            screen ? screen->devicePixelRatio() : 1.0);
 #else
     const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (desktop.family().isEmpty()) {

@@ -48,12 +48,12 @@ struct IconTitleFontStyle {
 // used.
 IconTitleFontStyle MapIconTitleLogFont(const IconTitleLogFont& record);
 
-// Applies the mapped style to font. A negative height is the character height in device pixels, turned
-// into logical pixels by devicePixelRatio; a positive one (a cell height) is taken as the pixel
-// size; 0 keeps the size. Qt fonts carry no orientation and no character set: Qt draws Unicode
-// text and turns text by the painter, so those two stay in the style only.
+// Applies the mapped style to font. A negative height is the character height in device pixels,
+// turned into logical pixels by devicePixelRatio; a positive one (a cell height) is taken as the
+// pixel size; 0 keeps the size. Qt fonts carry no orientation and no character set: Qt draws
+// Unicode text and turns text by the painter, so those two stay in the style only.
 void ApplyIconTitleFontStyle(QFont& font, const IconTitleFontStyle& style,
-                            qreal devicePixelRatio = 1.0);
+                             qreal devicePixelRatio = 1.0);
 
 // Replaces font by the desktop's icon-title font: on Windows the record of
 // SystemParametersInfoW(SPI_GETICONTITLELOGFONT); elsewhere the general font that Qt's platform
