@@ -7,7 +7,7 @@ namespace kurz {
 // The system clipboard. setText replaces its whole content by the text; throws ClipboardError
 // ("Zwischenablage %s kann nicht geöffnet werden") when the clipboard cannot be opened.
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
     virtual void setText(const QString& text) = 0;
 };

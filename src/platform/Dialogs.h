@@ -10,7 +10,7 @@ enum class MessageButton { Ok, Abort };
 // Message boxes and the beep. The real one uses Qt widgets (src/platform/desktop); tests use a
 // recorder.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // Warning: caption "Warnung"; error: caption "Fehler". Lines of text are separated by CR.
     virtual void showMessage(MessageType type, const QString& text, MessageButton button) = 0;

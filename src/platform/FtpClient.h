@@ -9,7 +9,7 @@ namespace kurz {
 // FtpError with a German message (carrying the server's reply text where the server refused a
 // command) on failure. Disconnect never fails.
 class FtpClient {
-public:
+  public:
     virtual ~FtpClient() = default;
 
     // Settings, stored only; nothing connects here. host may end in ":port" (default 21).

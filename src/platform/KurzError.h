@@ -9,13 +9,13 @@ namespace kurz {
 // Base of every failure the program reports. The message is the exact German text the
 // user sees; the window turns it into a message box in one place.
 class KurzError : public std::exception {
-public:
+  public:
     explicit KurzError(QString message)
         : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 
-private:
+  private:
     QString m_message;
     QByteArray m_utf8;
 };

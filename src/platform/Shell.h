@@ -6,7 +6,7 @@ namespace kurz {
 
 // Hands a web address to the desktop shell. The result is not looked at.
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
     virtual void openAddress(const QString& address) = 0;
 };
