@@ -13,48 +13,26 @@
 // held back for checking and the memory figure means the program's own.
 
 #include "CurlFtpClient.h"
-#include "FixedClock.h"
-#include "LabeledEdit.h"
+#include "ProcessStats.h"
 #include "PyFtpServer.h"
-#include "RecordingClipboard.h"
-#include "RecordingDialogs.h"
-#include "RecordingShell.h"
-#include "SettingsFile.h"
 #include "TableEntry.h"
-#include "Tkurz.h"
+#include "TestWindow.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <memory>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using kurz::test::openDescriptors;
+using kurz::test::residentBytes;
 
 const QString RemoteName = QStringLiteral("config.php");
 const QByteArray StarterTable = "<?php\r\n$conf = array();\r\n?>\r\n";
-
-int openDescriptors() {
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::NoDotAndDotDot | QDir::System)
-                   .size());
-}
-
-qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
 
 // A code of its own for every publish: "s" and the number in base 36, five digits.
 QString codeOf(int i) {
@@ -65,22 +43,13 @@ QString linkOf(int i) {
     return QStringLiteral("https://www.example.de/soak/page-%1?x=1&y=ä").arg(i);
 }
 
-// The window with the real FTP client, in a program folder whose kurz.ini points at server.
-class SoakWindow {
+// The window with the real FTP client, in a temporary program folder whose kurz.ini points at
+// server.
+class SoakWindow : public kurz::test::TestWindow<kurz::CurlFtpClient> {
   public:
-    explicit SoakWindow(const kurz::test::PyFtpServer& server) {
-        kurz::SaveSettings(folder.filePath(QStringLiteral("kurz.ini")), server.user(),
-                           server.password(), server.host(), QStringLiteral("https://k.example/"));
-        window = std::make_unique<kurz::Tkurz>(kurz::TkurzServices{
-            .dialogs = dialogs,
-            .clipboard = clipboard,
-            .shell = shell,
-            .clock = clock,
-            .ftp = ftp,
-            .programFile = folder.filePath(QStringLiteral("kurz")),
-            .tickInterval = std::chrono::hours(1),
-            .applyIconTitleFont = [](QFont&) {},
-        });
+    explicit SoakWindow(const kurz::test::PyFtpServer& server) : TestWindow({}) {
+        saveSettings(server.user(), server.password(), server.host(),
+                     QStringLiteral("https://k.example/"));
     }
 
     // One publish; false with a note on stderr when it did not end as a success.
@@ -93,28 +62,15 @@ class SoakWindow {
         for (int tick = 0; tick < 10; ++tick) {
             window->runHandler(&kurz::Tkurz::TimerTimer);
         }
-        const QString status = window->findChild<QLabel*>(QStringLiteral("lbresult"))->text();
-        if (!dialogs.shown.isEmpty() || status != kurz::Tkurz::UploadedStatus ||
+        if (!dialogs.shown.isEmpty() || status() != kurz::Tkurz::UploadedStatus ||
             clipboard.text != QStringLiteral("https://k.example/") + codeOf(i)) {
-            std::fprintf(stderr, "publish %d failed: %s\n", i,
-                         qPrintable(dialogs.shown.isEmpty() ? status : dialogs.shown.first().text));
+            std::fprintf(
+                stderr, "publish %d failed: %s\n", i,
+                qPrintable(dialogs.shown.isEmpty() ? status() : dialogs.shown.first().text));
             return false;
         }
         return true;
     }
-
-  private:
-    kurz::LabeledEdit* edit(const char* name) const {
-        return window->findChild<kurz::LabeledEdit*>(QString::fromLatin1(name));
-    }
-
-    QTemporaryDir folder;
-    RecordingDialogs dialogs;
-    RecordingClipboard clipboard;
-    RecordingShell shell;
-    FixedClock clock;
-    kurz::CurlFtpClient ftp;
-    std::unique_ptr<kurz::Tkurz> window;
 };
 
 // Whether the remote table is the starter table with every entry inserted before its last line,

@@ -4,20 +4,10 @@
 // code field) and what is left on the server: config.php byte for byte.
 
 #include "CurlFtpClient.h"
-#include "FixedClock.h"
-#include "LabeledEdit.h"
 #include "PyFtpServer.h"
-#include "RecordingClipboard.h"
-#include "RecordingDialogs.h"
-#include "RecordingShell.h"
 #include "ScriptedFtpServer.h"
-#include "SettingsFile.h"
-#include "Tkurz.h"
+#include "TestWindow.h"
 
-#include <QFile>
-#include <QLabel>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -99,56 +89,24 @@ class ClosedPort {
     quint16 m_port = 0;
 };
 
-// The window, shown offscreen, in a temporary program folder whose kurz.ini names the FTP host;
-// the link is typed and "Verkürzen" clicked.
-class UploadClick {
+// The window with the real FTP client, shown offscreen, in a temporary program folder whose
+// kurz.ini names the FTP host; the link is typed and "Verkürzen" clicked.
+class UploadClick : public kurz::test::TestWindow<CurlFtpClient> {
   public:
-    UploadClick(const FtpTestServer& server, const QString& host) : ftp(TestTimeouts) {
-        kurz::SaveSettings(folder.filePath(QStringLiteral("kurz.ini")), server.user(),
-                           server.password(), host, Base);
-        window = std::make_unique<kurz::Tkurz>(kurz::TkurzServices{
-            .dialogs = dialogs,
-            .clipboard = clipboard,
-            .shell = shell,
-            .clock = clock,
-            .ftp = ftp,
-            .programFile = folder.filePath(QStringLiteral("kurz")),
-            .tickInterval = std::chrono::hours(1),
-            .applyIconTitleFont = [](QFont&) {},
-        });
+    UploadClick(const FtpTestServer& server, const QString& host) : TestWindow({}, TestTimeouts) {
+        saveSettings(server.user(), server.password(), host, Base);
         window->show();
         edit("edmachkurz")->setText(Link);
-        button("btKuerzen")->click();
+        click("btKuerzen");
     }
     explicit UploadClick(const FtpTestServer& server) : UploadClick(server, server.host()) {}
 
-    kurz::LabeledEdit* edit(const char* name) const {
-        return window->findChild<kurz::LabeledEdit*>(QString::fromLatin1(name));
-    }
-    QPushButton* button(const char* name) const {
-        return window->findChild<QPushButton*>(QString::fromLatin1(name));
-    }
-    QString status() const {
-        return window->findChild<QLabel*>(QStringLiteral("lbresult"))->text();
-    }
     // Whether "Verkürzen" was accepted: nothing shown, the code field open with a code.
     bool shortened() const {
         return dialogs.shown.isEmpty() && edit("edkurz")->isEnabled() &&
                !edit("edkurz")->text().isEmpty();
     }
-    void upload() { button("btupload")->click(); }
-    QByteArray iniBytes() const {
-        QFile ini(folder.filePath(QStringLiteral("kurz.ini")));
-        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray("<absent>");
-    }
-
-    QTemporaryDir folder;
-    RecordingDialogs dialogs;
-    RecordingClipboard clipboard;
-    RecordingShell shell;
-    FixedClock clock;
-    CurlFtpClient ftp;
-    std::unique_ptr<kurz::Tkurz> window;
+    void upload() { click("btupload"); }
 };
 
 // What a failed click shows.

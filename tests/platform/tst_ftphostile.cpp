@@ -6,25 +6,16 @@
 // remote table whole: unchanged, or holding exactly the one new entry.
 
 #include "CurlFtpClient.h"
-#include "FixedClock.h"
-#include "LabeledEdit.h"
-#include "RecordingClipboard.h"
-#include "RecordingDialogs.h"
-#include "RecordingShell.h"
+#include "ProcessStats.h"
 #include "ScriptedFtpServer.h"
-#include "SettingsFile.h"
-#include "Tkurz.h"
+#include "TestWindow.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-#include <unistd.h>
-
 using kurz::CurlFtpClient;
+using kurz::test::openDescriptors;
+using kurz::test::residentBytes;
 using kurz::test::ScriptedFtpServer;
 using Kind = RecordingDialogs::Kind;
 
@@ -47,57 +38,21 @@ const CurlFtpClient::Timeouts TestTimeouts{1000, 1000};
 // depending on how the bytes arrive.
 enum class Outcome { Uploaded, DownloadBox, UploadBox, ErrorReport, UploadedOrErrorReport };
 
-int openDescriptors() {
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::NoDotAndDotDot | QDir::System)
-                   .size());
-}
-
-qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
-
-// The window in a temporary program folder whose kurz.ini points at the server, after an
-// accepted "Verkürzen" with the code field set to Code.
-class HostileClick {
+// The window with the real FTP client in a temporary program folder whose kurz.ini points at the
+// server, after an accepted "Verkürzen" with the code field set to Code.
+class HostileClick : public kurz::test::TestWindow<CurlFtpClient> {
   public:
     HostileClick(const ScriptedFtpServer& server, qint64 maxDownloadBytes)
-        : ftp(TestTimeouts, maxDownloadBytes) {
-        kurz::SaveSettings(folder.filePath(QStringLiteral("kurz.ini")), server.user(),
-                           server.password(), server.host(), QStringLiteral("https://k.example/"));
-        window = std::make_unique<kurz::Tkurz>(kurz::TkurzServices{
-            .dialogs = dialogs,
-            .clipboard = clipboard,
-            .shell = shell,
-            .clock = clock,
-            .ftp = ftp,
-            .programFile = folder.filePath(QStringLiteral("kurz")),
-            .tickInterval = std::chrono::hours(1),
-            .applyIconTitleFont = [](QFont&) {},
-        });
+        : TestWindow({}, TestTimeouts, maxDownloadBytes) {
+        saveSettings(server.user(), server.password(), server.host(),
+                     QStringLiteral("https://k.example/"));
         edit("edmachkurz")->setText(Link);
         window->runHandler(&kurz::Tkurz::btKuerzenClick);
         edit("edkurz")->setText(Code);
         dialogs.shown.clear();
     }
 
-    kurz::LabeledEdit* edit(const char* name) const {
-        return window->findChild<kurz::LabeledEdit*>(QString::fromLatin1(name));
-    }
     void upload() { window->runHandler(&kurz::Tkurz::btuploadClick); }
-
-    QTemporaryDir folder;
-    RecordingDialogs dialogs;
-    RecordingClipboard clipboard;
-    RecordingShell shell;
-    FixedClock clock;
-    CurlFtpClient ftp;
-    std::unique_ptr<kurz::Tkurz> window;
 };
 
 // Whether the one thing shown is the outcome's, with the text it must hold.
