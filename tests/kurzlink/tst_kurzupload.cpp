@@ -3,23 +3,24 @@
 #include "ShortCode.h"
 #include "TableEntry.h"
 #include "WindowFixture.h"
+#include "WindowTexts.h"
 
-#include <QLabel>
 #include <QtTest>
 
-using Kind = RecordingDialogs::Kind;
+using kurz::MessageButton;
+using kurz::MessageType;
+using kurz::test::DownloadBoxEnd;
+using kurz::test::DownloadBoxStart;
+using kurz::test::NotShortenedText;
+using kurz::test::ShortenedStatus;
+using kurz::test::UploadedStatus;
+using kurz::test::UploadFailedText;
 
 namespace {
 
 const QByteArray Table("<?php\r\n$conf['x1'] = \"/a\";\r\n?>\r\n");
 const QString Base = QStringLiteral("https://k.example.de/");
 const QString Link = QStringLiteral("https://www.example.de/Plan A neu.pdf");
-const QString Done = QStringLiteral("Hochgeladen und ins Klemmbrett kopiert");
-const QString Shortened =
-    QStringLiteral("ggf. bearbeiten und dann hochladen, neu Generierung nach Wartezeit");
-const QString DownloadBoxEnd =
-    QStringLiteral("\rAktion abgebrochen.\rIst eine Firewall-Ausnahme eingetragen?"
-                   "\rSind die Anmeldedaten für FTP vollständig/korrekt?");
 
 // The window after an accepted "Verkürzen", with the table on the fake server.
 class UploadFixture : public WindowFixture {
@@ -32,8 +33,6 @@ class UploadFixture : public WindowFixture {
         click("btKuerzen");
         code = edit("edkurz")->text();
     }
-    QString status() const { return child<QLabel>("lbresult")->text(); }
-
     QString code;
 };
 
@@ -102,7 +101,7 @@ void TestKurzUpload::success() {
     QCOMPARE(f.ftp.remote, QByteArray("<?php\r\n$conf['x1'] = \"/a\";\r\n") +
                                kurz::BuildTableLine(code, link).toLatin1() + "\r\n?>\r\n");
     QCOMPARE(f.clipboard.text, Base + code);
-    QCOMPARE(f.status(), Done);
+    QCOMPARE(f.status(), UploadedStatus);
     QVERIFY(!f.edit("edkurz")->isEnabled());
 }
 
@@ -111,13 +110,8 @@ void TestKurzUpload::secondClickIsRefused() {
     f.click("btupload");
     const QByteArray uploaded = f.ftp.remote;
     f.click("btupload");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    const RecordingDialogs::Shown box = f.dialogs.shown[0];
-    QCOMPARE(box.kind, Kind::Message);
-    QCOMPARE(box.type, kurz::MessageType::Error);
-    QCOMPARE(box.button, kurz::MessageButton::Ok);
-    QCOMPARE(box.text, QStringLiteral("Bitte erst \"Verkürzen\"\rdann gibt es auch was zum "
-                                      "hochladen.\rAktion abgebrochen."));
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(MessageType::Error, MessageButton::Ok, NotShortenedText));
     QCOMPARE(f.ftp.log, FullRun);
     QCOMPARE(f.ftp.remote, uploaded);
     QCOMPARE(f.clipboard.writes, 1);
@@ -126,8 +120,8 @@ void TestKurzUpload::secondClickIsRefused() {
 void TestKurzUpload::uploadBeforeShortening() {
     WindowFixture f;
     f.click("btupload");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    QVERIFY(f.dialogs.shown[0].text.startsWith(QStringLiteral("Bitte erst \"Verkürzen\"\r")));
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(MessageType::Error, MessageButton::Ok, NotShortenedText));
     QVERIFY(f.ftp.log.isEmpty());
     QCOMPARE(f.clipboard.writes, 0);
 }
@@ -154,19 +148,14 @@ void TestKurzUpload::downloadFailure() {
     f.ftp.getFailure = getFailure;
     f.ftp.remote = remote;
     f.click("btupload");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    const RecordingDialogs::Shown box = f.dialogs.shown[0];
-    QCOMPARE(box.kind, Kind::Message);
-    QCOMPARE(box.type, kurz::MessageType::Error);
-    QCOMPARE(box.button, kurz::MessageButton::Abort);
-    QCOMPARE(box.text,
-             QStringLiteral("Beim Lesen der aktuellen Daten ist ein Fehler aufgetreten:\r\r") +
-                 message + DownloadBoxEnd);
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(MessageType::Error, MessageButton::Abort,
+                                   DownloadBoxStart + message + DownloadBoxEnd));
     QCOMPARE(f.ftp.log, DownloadOnly);
     QVERIFY(!f.ftp.connected);
     QCOMPARE(f.ftp.remote, remote);
     QCOMPARE(f.clipboard.writes, 0);
-    QCOMPARE(f.status(), Shortened);
+    QCOMPARE(f.status(), ShortenedStatus);
     QVERIFY(!f.edit("edkurz")->isEnabled());
 }
 
@@ -174,11 +163,10 @@ void TestKurzUpload::emptyTable() {
     UploadFixture f;
     f.ftp.remote = QByteArray("\xEF\xBB\xBF");
     f.click("btupload");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(f.dialogs.shown[0].kind, Kind::ErrorReport);
-    QCOMPARE(f.dialogs.shown[0].title, QStringLiteral("kurz"));
-    QCOMPARE(f.dialogs.shown[0].text,
-             QStringLiteral("Listenindex außerhalb des gültigen Bereichs (-1)"));
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::report(
+                 QStringLiteral("kurz"),
+                 QStringLiteral("Listenindex außerhalb des gültigen Bereichs (-1)")));
     QCOMPARE(f.clipboard.text, Base + f.code);
     QCOMPARE(f.ftp.log, DownloadOnly);
     QCOMPARE(f.ftp.puts, 0);
@@ -189,17 +177,13 @@ void TestKurzUpload::uploadFailure() {
     UploadFixture f;
     f.ftp.putFailure = QStringLiteral("553 Could not create file.");
     f.click("btupload");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    const RecordingDialogs::Shown box = f.dialogs.shown[0];
-    QCOMPARE(box.kind, Kind::Message);
-    QCOMPARE(box.type, kurz::MessageType::Error);
-    QCOMPARE(box.button, kurz::MessageButton::Abort);
-    QCOMPARE(box.text, QStringLiteral("Hochladen ist gescheitert!"));
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(MessageType::Error, MessageButton::Abort, UploadFailedText));
     QCOMPARE(f.ftp.log, FullRun);
     QVERIFY(!f.ftp.connected);
     QCOMPARE(f.ftp.remote, Table);
     QCOMPARE(f.clipboard.text, Base + f.code);
-    QCOMPARE(f.status(), Shortened);
+    QCOMPARE(f.status(), ShortenedStatus);
 }
 
 void TestKurzUpload::connectFailure_data() {
@@ -218,10 +202,10 @@ void TestKurzUpload::connectFailure() {
     UploadFixture f;
     f.ftp.failConnectNumber = failingConnect;
     f.click("btupload");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(f.dialogs.shown[0].kind, Kind::ErrorReport);
-    QCOMPARE(f.dialogs.shown[0].text,
-             QStringLiteral("Anmeldung fehlgeschlagen: 530 Login incorrect."));
+    QCOMPARE(
+        f.dialogs.single(),
+        RecordingDialogs::report(QStringLiteral("kurz"),
+                                 QStringLiteral("Anmeldung fehlgeschlagen: 530 Login incorrect.")));
     QCOMPARE(f.ftp.log, expectedLog);
     QCOMPARE(f.ftp.remote, Table);
     QCOMPARE(f.clipboard.writes, clipboardSet ? 1 : 0);
@@ -232,10 +216,10 @@ void TestKurzUpload::clipboardFailure() {
     UploadFixture f;
     f.clipboard.fail = true;
     f.click("btupload");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(f.dialogs.shown[0].kind, Kind::ErrorReport);
-    QCOMPARE(f.dialogs.shown[0].text,
-             QStringLiteral("Zwischenablage Zugriff verweigert kann nicht geöffnet werden."));
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::report(
+                 QStringLiteral("kurz"),
+                 QStringLiteral("Zwischenablage Zugriff verweigert kann nicht geöffnet werden.")));
     QCOMPARE(f.ftp.log, DownloadOnly);
     QVERIFY(!f.ftp.connected);
     QCOMPARE(f.ftp.remote, Table);
@@ -265,11 +249,8 @@ void TestKurzUpload::refusedEntry() {
     }
     QVERIFY(!expected.isEmpty());
     f.click("btupload");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(f.dialogs.shown[0].kind, Kind::Message);
-    QCOMPARE(f.dialogs.shown[0].type, kurz::MessageType::Error);
-    QCOMPARE(f.dialogs.shown[0].button, kurz::MessageButton::Ok);
-    QCOMPARE(f.dialogs.shown[0].text, expected);
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(MessageType::Error, MessageButton::Ok, expected));
     QVERIFY(f.ftp.log.isEmpty());
     QCOMPARE(f.clipboard.writes, 0);
     // The field stays open so that the code can be mended and uploaded.
@@ -278,26 +259,23 @@ void TestKurzUpload::refusedEntry() {
     f.edit("edmachkurz")->setText(Link);
     f.click("btupload");
     QCOMPARE(f.ftp.log, FullRun);
-    QCOMPARE(f.status(), Done);
+    QCOMPARE(f.status(), UploadedStatus);
 }
 
 void TestKurzUpload::takenCode() {
     UploadFixture f;
     f.edit("edkurz")->setText(QStringLiteral("x1"));
     f.click("btupload");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    const RecordingDialogs::Shown box = f.dialogs.shown[0];
-    QCOMPARE(box.kind, Kind::Message);
-    QCOMPARE(box.type, kurz::MessageType::Error);
-    QCOMPARE(box.button, kurz::MessageButton::Ok);
-    QCOMPARE(box.text,
-             QStringLiteral("Der Kurzlink „x1“ ist bereits vergeben.\rAktion abgebrochen."));
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(
+                 MessageType::Error, MessageButton::Ok,
+                 QStringLiteral("Der Kurzlink „x1“ ist bereits vergeben.\rAktion abgebrochen.")));
     QCOMPARE(f.ftp.log, DownloadOnly);
     QVERIFY(!f.ftp.connected);
     QCOMPARE(f.ftp.remote, Table);
     QCOMPARE(f.clipboard.writes, 0);
     QVERIFY(f.edit("edkurz")->isEnabled());
-    QCOMPARE(f.status(), Shortened);
+    QCOMPARE(f.status(), ShortenedStatus);
 }
 
 QTEST_MAIN(TestKurzUpload)

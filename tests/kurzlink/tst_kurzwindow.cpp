@@ -5,6 +5,7 @@
 #include "SegmentedMeter.h"
 #include "ShortCode.h"
 #include "WindowFixture.h"
+#include "WindowTexts.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -455,8 +456,7 @@ void TestKurzWindow::shortenAndCoolDown() {
     QCOMPARE(f.edit("edkurz")->labelText(), QStringLiteral("Kurzlink: https://k.example.de/"));
     QVERIFY(f.edit("edkurz")->isEnabled());
     QVERIFY(f.edit("edkurz")->editLabel()->isEnabled());
-    QCOMPARE(f.child<QLabel>("lbresult")->text(),
-             QStringLiteral("ggf. bearbeiten und dann hochladen, neu Generierung nach Wartezeit"));
+    QCOMPARE(f.child<QLabel>("lbresult")->text(), kurz::test::ShortenedStatus);
 
     // During the cool-down a click only beeps: kurz.ini is not even read.
     QFile::remove(f.iniPath());
@@ -517,13 +517,10 @@ void TestKurzWindow::emptyLinkIsRefused() {
     }
     const QString codeBefore = f.edit("edkurz")->text();
     f.click("btKuerzen");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    const RecordingDialogs::Shown box = f.dialogs.shown[0];
-    QCOMPARE(box.kind, Kind::Message);
-    QCOMPARE(box.type, kurz::MessageType::Warning);
-    QCOMPARE(box.button, kurz::MessageButton::Ok);
-    QCOMPARE(box.text,
-             QStringLiteral("Bitte einen Link zum Verkürzen angeben.\rAktion abgebrochen."));
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(
+                 kurz::MessageType::Warning, kurz::MessageButton::Ok,
+                 QStringLiteral("Bitte einen Link zum Verkürzen angeben.\rAktion abgebrochen.")));
     QCOMPARE(f.edit("edkurz")->text(), codeBefore);
     QCOMPARE(f.child<kurz::SegmentedMeter>("meter")->isHidden(), !cooling);
 }
@@ -542,11 +539,10 @@ void TestKurzWindow::missingConfiguration() {
     }
     f.edit("edmachkurz")->setText(QStringLiteral("https://example.de/"));
     f.click("btKuerzen");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(f.dialogs.shown[0].kind, Kind::Message);
-    QCOMPARE(f.dialogs.shown[0].type, kurz::MessageType::Warning);
-    QCOMPARE(f.dialogs.shown[0].text,
-             QStringLiteral("Bitte eine Konfiguration anlegen!\rAktion abgebrochen."));
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(
+                 kurz::MessageType::Warning, kurz::MessageButton::Ok,
+                 QStringLiteral("Bitte eine Konfiguration anlegen!\rAktion abgebrochen.")));
     QCOMPARE(f.window->IniPath(), f.iniPath());
     QVERIFY(f.child<kurz::SegmentedMeter>("meter")->isHidden());
     QVERIFY(!f.edit("edkurz")->isEnabled());
@@ -570,13 +566,12 @@ void TestKurzWindow::settingsWithFewerThanFourLines() {
     f.writeIni(file);
     f.edit("edmachkurz")->setText(QStringLiteral("https://example.de/"));
     f.click("btKuerzen");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    const RecordingDialogs::Shown report = f.dialogs.shown[0];
-    QCOMPARE(report.kind, Kind::ErrorReport);
-    QCOMPARE(report.title, QStringLiteral("kurz"));
     // It ends with a closing parenthesis: no full stop is added.
-    QCOMPARE(report.text,
-             QStringLiteral("Listenindex außerhalb des gültigen Bereichs (%1)").arg(missingIndex));
+    QCOMPARE(
+        f.dialogs.single(),
+        RecordingDialogs::report(
+            QStringLiteral("kurz"),
+            QStringLiteral("Listenindex außerhalb des gültigen Bereichs (%1)").arg(missingIndex)));
     QCOMPARE(f.ftp.username(), username);
     QVERIFY(f.ftp.host().isEmpty() || missingIndex == 3);
     QVERIFY(f.window->BaseAddress().isEmpty());
@@ -590,10 +585,9 @@ void TestKurzWindow::clockBefore2017() {
     f.clock.reading = QDateTime(QDate(2016, 12, 31), QTime(12, 0));
     f.edit("edmachkurz")->setText(QStringLiteral("https://example.de/"));
     f.click("btKuerzen");
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    const RecordingDialogs::Shown report = f.dialogs.shown[0];
-    QCOMPARE(report.kind, Kind::ErrorReport);
-    QCOMPARE(report.text, QStringLiteral("'0-4320' ist kein gültiger Integerwert."));
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::report(QStringLiteral("kurz"),
+                                      QStringLiteral("'0-4320' ist kein gültiger Integerwert.")));
     // What came before the clock stays changed; the code field and the status line do not.
     QCOMPARE(f.ftp.host(), QStringLiteral("h"));
     QCOMPARE(f.window->BaseAddress(), QStringLiteral("https://k/"));

@@ -7,6 +7,7 @@
 #include "PyFtpServer.h"
 #include "ScriptedFtpServer.h"
 #include "TestWindow.h"
+#include "WindowTexts.h"
 
 #include <QTest>
 
@@ -17,9 +18,14 @@
 #include <unistd.h>
 
 using kurz::CurlFtpClient;
+using kurz::test::DownloadBoxEnd;
+using kurz::test::DownloadBoxStart;
 using kurz::test::FtpTestServer;
+using kurz::test::NotShortenedText;
 using kurz::test::PyFtpServer;
 using kurz::test::ScriptedFtpServer;
+using kurz::test::UploadedStatus;
+using kurz::test::UploadFailedText;
 using Kind = RecordingDialogs::Kind;
 
 namespace {
@@ -30,12 +36,6 @@ const QString Code = QStringLiteral("neu1");
 const QString Link = QStringLiteral("https://example.org/neu");
 // The program file "kurz" gives the error report its caption.
 const QString Caption = QStringLiteral("kurz");
-const QString UploadedText = QStringLiteral("Hochgeladen und ins Klemmbrett kopiert");
-const QString DownloadBoxStart =
-    QStringLiteral("Beim Lesen der aktuellen Daten ist ein Fehler aufgetreten:\r\r");
-const QString DownloadBoxEnd =
-    QStringLiteral("\rAktion abgebrochen.\rIst eine Firewall-Ausnahme eingetragen?"
-                   "\rSind die Anmeldedaten für FTP vollständig/korrekt?");
 
 // A table in LF and in CR LF, before and after the entry for Code and Link.
 const QByteArray TableLf = "<?php\n$conf['alt'] = \"https://example.org/alt\";\n?>\n";
@@ -143,7 +143,7 @@ QString whatIsWrong(const RecordingDialogs::Shown& one, Shows shows, const QStri
                 matches(one.text.mid(DownloadBoxStart.size()).chopped(DownloadBoxEnd.size()));
         break;
     case Shows::UploadBox:
-        right = abortBox && one.text == QStringLiteral("Hochladen ist gescheitert!");
+        right = abortBox && one.text == UploadFailedText;
         break;
     }
     return right ? QString()
@@ -234,7 +234,7 @@ void TestUploadFtp::publishedByteForByte() {
     click.upload();
 
     QVERIFY2(click.dialogs.shown.isEmpty(), qPrintable(describe(click.dialogs)));
-    QCOMPARE(click.status(), UploadedText);
+    QCOMPARE(click.status(), UploadedStatus);
     QCOMPARE(ftpServer->fileContent(RemoteName), expected);
     // Nothing else is left in the web space.
     QCOMPARE(ftpServer->files(), QStringList{RemoteName});
@@ -252,7 +252,7 @@ void TestUploadFtp::publishAsTheUserSeesIt() {
     click.upload();
 
     QVERIFY2(click.dialogs.shown.isEmpty(), qPrintable(describe(click.dialogs)));
-    QCOMPARE(click.status(), UploadedText);
+    QCOMPARE(click.status(), UploadedStatus);
     QCOMPARE(click.clipboard.text, Base + code);
     QCOMPARE(click.clipboard.writes, 1);
     QVERIFY(!click.edit("edkurz")->isEnabled());
@@ -264,18 +264,13 @@ void TestUploadFtp::publishAsTheUserSeesIt() {
     server.clearCommands();
     click.upload();
 
-    QCOMPARE(click.dialogs.shown.size(), 1);
-    const RecordingDialogs::Shown& refusal = click.dialogs.shown.first();
-    QCOMPARE(refusal.kind, Kind::Message);
-    QCOMPARE(refusal.type, kurz::MessageType::Error);
-    QCOMPARE(refusal.button, kurz::MessageButton::Ok);
-    QCOMPARE(refusal.text, QStringLiteral("Bitte erst \"Verkürzen\"\r"
-                                          "dann gibt es auch was zum hochladen.\r"
-                                          "Aktion abgebrochen."));
+    QCOMPARE(
+        click.dialogs.single(),
+        RecordingDialogs::box(kurz::MessageType::Error, kurz::MessageButton::Ok, NotShortenedText));
     QCOMPARE(server.commands(), QStringList());
     QCOMPARE(server.fileContent(RemoteName), published);
     QCOMPARE(click.clipboard.writes, 1);
-    QCOMPARE(click.status(), UploadedText);
+    QCOMPARE(click.status(), UploadedStatus);
     QVERIFY(!click.edit("edkurz")->isEnabled());
 }
 

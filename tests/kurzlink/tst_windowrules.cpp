@@ -148,10 +148,7 @@ void TestWindowRules::guard() {
         after = true;
     });
     QVERIFY(!after);
-    QCOMPARE(dialogs.shown.size(), 1);
-    QCOMPARE(dialogs.shown[0].kind, RecordingDialogs::Kind::ErrorReport);
-    QCOMPARE(dialogs.shown[0].title, QStringLiteral("kurz"));
-    QCOMPARE(dialogs.shown[0].text, text);
+    QCOMPARE(dialogs.single(), RecordingDialogs::report(QStringLiteral("kurz"), text));
 }
 
 void TestWindowRules::guardShowsNothingForSilentStop() {

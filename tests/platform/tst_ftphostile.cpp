@@ -9,14 +9,17 @@
 #include "ProcessStats.h"
 #include "ScriptedFtpServer.h"
 #include "TestWindow.h"
+#include "WindowTexts.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
 using kurz::CurlFtpClient;
+using kurz::test::DownloadBoxStart;
 using kurz::test::openDescriptors;
 using kurz::test::residentBytes;
 using kurz::test::ScriptedFtpServer;
+using kurz::test::UploadFailedText;
 using Kind = RecordingDialogs::Kind;
 
 namespace {
@@ -27,8 +30,6 @@ const QString Code = QStringLiteral("hostil");
 const QString Link = QStringLiteral("https://example.org/neu");
 const QByteArray NewTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\";\r\n"
                             "$conf['hostil'] = \"https://example.org/neu\";\r\n?>\r\n";
-const QString DownloadBoxStart =
-    QStringLiteral("Beim Lesen der aktuellen Daten ist ein Fehler aufgetreten:\r\r");
 
 // Short time-outs, so that a server that never answers costs a second; the program keeps 10 s
 // and 60 s. The endless scenarios give up by themselves after 30 s, far later.
@@ -71,8 +72,7 @@ bool showsOutcome(const QList<RecordingDialogs::Shown>& shown, Outcome outcome,
         return one.kind == Kind::Message && one.text.startsWith(DownloadBoxStart) &&
                one.text.contains(text);
     case Outcome::UploadBox:
-        return one.kind == Kind::Message &&
-               one.text == QStringLiteral("Hochladen ist gescheitert!");
+        return one.kind == Kind::Message && one.text == UploadFailedText;
     case Outcome::ErrorReport:
     case Outcome::UploadedOrErrorReport:
         return one.kind == Kind::ErrorReport && one.text.contains(text);

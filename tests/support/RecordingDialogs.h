@@ -56,5 +56,38 @@ class RecordingDialogs : public kurz::Dialogs {
         return lines;
     }
 
+    // The one thing shown, in the words of box() or report(); when not exactly one thing was
+    // shown, how many and what. One comparison checks the kind, type, button, title and text:
+    //   QCOMPARE(dialogs.single(), RecordingDialogs::box(MessageType::Error, MessageButton::Ok,
+    //   text));
+    QString single() const {
+        if (shown.size() != 1) {
+            return QStringLiteral("%1 shown: %2")
+                .arg(shown.size())
+                .arg(texts().join(QStringLiteral(" | ")));
+        }
+        const Shown& one = shown.first();
+        switch (one.kind) {
+        case Kind::Message:
+            return box(one.type, one.button, one.text);
+        case Kind::ErrorReport:
+            return report(one.title, one.text);
+        case Kind::Beep:
+            break;
+        }
+        return QStringLiteral("(beep)");
+    }
+    static QString box(kurz::MessageType type, kurz::MessageButton button, const QString& text) {
+        return QStringLiteral("%1 box with %2: %3")
+            .arg(type == kurz::MessageType::Error ? QStringLiteral("error")
+                                                  : QStringLiteral("warning"),
+                 button == kurz::MessageButton::Abort ? QStringLiteral("Abort")
+                                                      : QStringLiteral("OK"),
+                 text);
+    }
+    static QString report(const QString& title, const QString& text) {
+        return QStringLiteral("error report \"%1\": %2").arg(title, text);
+    }
+
     QList<Shown> shown;
 };
