@@ -9,12 +9,7 @@
 
 using kurz::MessageButton;
 using kurz::MessageType;
-using kurz::test::DownloadBoxEnd;
-using kurz::test::DownloadBoxStart;
-using kurz::test::NotShortenedText;
-using kurz::test::ShortenedStatus;
-using kurz::test::UploadedStatus;
-using kurz::test::UploadFailedText;
+using namespace kurz::test;
 
 namespace {
 
@@ -32,6 +27,15 @@ class UploadFixture : public WindowFixture {
         edit("edmachkurz")->setText(Link);
         click("btKuerzen");
         code = edit("edkurz")->text();
+    }
+    // Types link into the link field and code into the code field, unless code is empty: then
+    // the field keeps what it holds. Returns the code field's text.
+    QString enter(const QString& code, const QString& link) const {
+        if (!code.isEmpty()) {
+            edit("edkurz")->setText(code);
+        }
+        edit("edmachkurz")->setText(link);
+        return edit("edkurz")->text();
     }
     QString code;
 };
@@ -89,10 +93,8 @@ void TestKurzUpload::success() {
         f.edit("edkurz")->clear();
     } else if (code.isEmpty()) {
         code = f.code;
-    } else {
-        f.edit("edkurz")->setText(code);
     }
-    f.edit("edmachkurz")->setText(link);
+    QCOMPARE(f.enter(code, link), code);
     f.click("btupload");
 
     QVERIFY(f.dialogs.shown.isEmpty());
@@ -237,13 +239,10 @@ void TestKurzUpload::refusedEntry() {
     QFETCH(QString, code);
     QFETCH(QString, link);
     UploadFixture f;
-    if (!code.isEmpty()) {
-        f.edit("edkurz")->setText(code);
-    }
-    f.edit("edmachkurz")->setText(link);
+    const QString entered = f.enter(code, link);
     QString expected;
     try {
-        kurz::CheckEntry(f.edit("edkurz")->text(), link);
+        kurz::CheckEntry(entered, link);
     } catch (const kurz::InvalidEntryError& refused) {
         expected = refused.message() + QStringLiteral("\rAktion abgebrochen.");
     }
@@ -255,8 +254,7 @@ void TestKurzUpload::refusedEntry() {
     QCOMPARE(f.clipboard.writes, 0);
     // The field stays open so that the code can be mended and uploaded.
     QVERIFY(f.edit("edkurz")->isEnabled());
-    f.edit("edkurz")->setText(QStringLiteral("gut"));
-    f.edit("edmachkurz")->setText(Link);
+    f.enter(QStringLiteral("gut"), Link);
     f.click("btupload");
     QCOMPARE(f.ftp.log, FullRun);
     QCOMPARE(f.status(), UploadedStatus);

@@ -18,14 +18,7 @@
 #include <unistd.h>
 
 using kurz::CurlFtpClient;
-using kurz::test::DownloadBoxEnd;
-using kurz::test::DownloadBoxStart;
-using kurz::test::FtpTestServer;
-using kurz::test::NotShortenedText;
-using kurz::test::PyFtpServer;
-using kurz::test::ScriptedFtpServer;
-using kurz::test::UploadedStatus;
-using kurz::test::UploadFailedText;
+using namespace kurz::test;
 using Kind = RecordingDialogs::Kind;
 
 namespace {
@@ -91,7 +84,7 @@ class ClosedPort {
 
 // The window with the real FTP client, shown offscreen, in a temporary program folder whose
 // kurz.ini names the FTP host; the link is typed and "Verkürzen" clicked.
-class UploadClick : public kurz::test::TestWindow<CurlFtpClient> {
+class UploadClick : public TestWindow<CurlFtpClient> {
   public:
     UploadClick(const FtpTestServer& server, const QString& host) : TestWindow({}, TestTimeouts) {
         saveSettings(server.user(), server.password(), host, Base);

@@ -15,11 +15,7 @@
 #include <QTest>
 
 using kurz::CurlFtpClient;
-using kurz::test::DownloadBoxStart;
-using kurz::test::openDescriptors;
-using kurz::test::residentBytes;
-using kurz::test::ScriptedFtpServer;
-using kurz::test::UploadFailedText;
+using namespace kurz::test;
 using Kind = RecordingDialogs::Kind;
 
 namespace {
@@ -41,7 +37,7 @@ enum class Outcome { Uploaded, DownloadBox, UploadBox, ErrorReport, UploadedOrEr
 
 // The window with the real FTP client in a temporary program folder whose kurz.ini points at the
 // server, after an accepted "Verkürzen" with the code field set to Code.
-class HostileClick : public kurz::test::TestWindow<CurlFtpClient> {
+class HostileClick : public TestWindow<CurlFtpClient> {
   public:
     HostileClick(const ScriptedFtpServer& server, qint64 maxDownloadBytes)
         : TestWindow({}, TestTimeouts, maxDownloadBytes) {
