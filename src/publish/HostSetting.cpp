@@ -1,0 +1,2 @@
+// Placeholder, filled in by the publishing work.
+#include "HostSetting.h"

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "HostSetting.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kurz {
+
+// The four settings of one publish, as the window took them at "Verkürzen".
+struct Login {
+    HostSetting host;
+    QString username;
+    QString password;
+};
+
+// What the server tells of a file or folder.
+struct RemoteStamp {
+    qint64 size = -1;    // bytes; -1 where the server does not say
+    QDateTime modified;  // the server's time, UTC; invalid where the server does not say
+};
+
+// A certificate (FTPES) or host key (SFTP) that kurz cannot vouch for, put to the user.
+struct TrustQuestion {
+    ConnectionKind kind = ConnectionKind::Ftpes;
+    QString trustKey;      // "ftpes://name:port"
+    QString reason;        // German: self-signed, expired, name does not match, unknown issuer
+    bool changed = false;  // differs from the one trusted before
+    // Certificates.
+    QString subject;
+    QString issuer;
+    QDateTime validFrom;
+    QDateTime validUntil;
+    QString fingerprint;   // certificate: SHA-256 as hex pairs; host key: OpenSSH "SHA256:…"
+    // Host keys.
+    QString keyType;       // "ssh-ed25519", "ecdsa-sha2-nistp256", …
+};
+
+// Calls from a Remote to whoever drives it. They come on the thread that runs the Remote.
+struct RemoteHooks {
+    // Answers a trust question: true for "Vertrauen". Unset: nothing is trusted.
+    std::function<bool(const TrustQuestion&)> askTrust;
+    // Bytes moved of the current download or upload; total is -1 where unknown.
+    std::function<void(qint64 done, qint64 total)> progress;
+    // Set from any thread; the Remote then stops its transfer within 200 ms and throws
+    // PublishCancelled.
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+};
+
+// Limits and files of the Remotes. The program uses the defaults; tests shorten the time-outs
+// and point the files into temporary folders.
+struct RemoteOptions {
+    // Classic kind: the server must open a data connection within this time; each reply on the
+    // control connection within replyMs.
+    int listenMs = 10000;
+    int replyMs = 60000;
+    // Passive FTP, FTPES and SFTP: connect and low-speed limits ("stops answering").
+    int connectMs = 30000;
+    int stallMs = 30000;
+    // The largest download taken into memory.
+    qint64 maxDownloadBytes = 512LL * 1024 * 1024;
+    // Trusted certificates and host keys (beside kurz.ini), and the user's OpenSSH known_hosts
+    // (read only; empty: not read).
+    QString knownHostsFile;
+    QString userKnownHostsFile;
+    // Extra CA certificates in PEM (tests); empty: the system's CA store only.
+    QString caFile;
+};
+
+// One connection kind. Every operation blocks until it is done and throws a KurzError with a
+// German message that never holds the password; PublishCancelled when hooks.cancelled is set.
+// Names are relative to the table's folder of the Host setting.
+class Remote {
+  public:
+    virtual ~Remote() = default;
+
+    // Connects and logs in; trust questions are asked here, before the password is sent.
+    virtual void connect() = 0;
+    // The file's bytes exactly as the server sent them.
+    virtual QByteArray download(const QString& name) = 0;
+    // Replaces name by bytes: the remote file is the old whole one or the new whole one; no
+    // temporary file stays behind after a failure the client can still act on.
+    virtual void replace(const QByteArray& bytes, const QString& name) = 0;
+    // Size and time of a file or folder; nullopt where it does not exist.
+    virtual std::optional<RemoteStamp> stamp(const QString& name) = 0;
+    // Creates a folder; false when the server refuses (it exists, or no permission).
+    virtual bool makeFolder(const QString& name) = 0;
+    // Removes an empty folder; false when the server refuses.
+    virtual bool removeFolder(const QString& name) = 0;
+    // Renames a file or folder; false when the server refuses (for instance, to exists).
+    virtual bool rename(const QString& from, const QString& to) = 0;
+    // Logs out and closes the connection; never fails.
+    virtual void disconnect() noexcept = 0;
+};
+
+// The Remote for login.host.kind.
+std::unique_ptr<Remote> MakeRemote(const Login& login, const RemoteOptions& options,
+                                   RemoteHooks hooks);
+
+} // namespace kurz
