@@ -90,7 +90,8 @@ class Remote {
     virtual std::optional<RemoteStamp> stamp(const QString& name) = 0;
     // Creates a folder; false when the server refuses (it exists, or no permission).
     virtual bool makeFolder(const QString& name) = 0;
-    // Removes an empty folder; false when the server refuses.
+    // Removes an empty folder; false when the server refuses. Runs even when hooks.cancelled is
+    // set, so that a change that was stopped still releases its lock.
     virtual bool removeFolder(const QString& name) = 0;
     // Renames a file or folder; false when the server refuses (for instance, to exists).
     virtual bool rename(const QString& from, const QString& to) = 0;

@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace kurz {
 
@@ -47,6 +49,9 @@ struct TableChangeOptions {
     std::chrono::milliseconds staleAge{120000};
     bool useLock = true;  // tests switch it off to show what the lock prevents
     int maxAttempts = 3;  // start over when the table changed under us
+    // The Remote's cancel flag (RemoteHooks::cancelled): the wait for a taken lock watches it as
+    // well and ends with PublishCancelled within 100 ms. Unset: only the Remote watches.
+    std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 
 // Changes the remote table: connect, lock, download, change, check that the table is still the
