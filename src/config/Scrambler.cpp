@@ -14,15 +14,15 @@ bool inAlphabet(int code) {
     return code >= AlphabetFirst && code <= AlphabetLast;
 }
 
-// T[k][c], both codes in the alphabet.
-int scrambleCode(int k, int c) {
-    return ((k - AlphabetFirst) + (c - AlphabetFirst)) % AlphabetSize + AlphabetFirst;
+// The text code scrambled under the key code, both in the alphabet.
+int scrambleCode(int keyCode, int textCode) {
+    return ((keyCode - AlphabetFirst) + (textCode - AlphabetFirst)) % AlphabetSize + AlphabetFirst;
 }
 
-// The c with T[k][c] = x, both codes in the alphabet. Every row holds each code once, so the
-// search of the tableau has exactly this one answer.
-int unscrambleCode(int k, int x) {
-    return ((x - k) % AlphabetSize + AlphabetSize) % AlphabetSize + AlphabetFirst;
+// The text code that scrambles to scrambled under the key code, both in the alphabet. Under one
+// key code every text code scrambles to a different code, so there is exactly one answer.
+int unscrambleCode(int keyCode, int scrambled) {
+    return ((scrambled - keyCode) % AlphabetSize + AlphabetSize) % AlphabetSize + AlphabetFirst;
 }
 
 int keyCodeAt(const QString& key, qsizetype index) {
@@ -36,10 +36,10 @@ QString VigenereEncrypt(QString text, QString key) {
         return text;
     }
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const int c = text.at(i).unicode();
-        const int k = keyCodeAt(key, i);
-        if (inAlphabet(c) && inAlphabet(k)) {
-            text[i] = QChar(scrambleCode(k, c));
+        const int textCode = text.at(i).unicode();
+        const int keyCode = keyCodeAt(key, i);
+        if (inAlphabet(textCode) && inAlphabet(keyCode)) {
+            text[i] = QChar(scrambleCode(keyCode, textCode));
         }
     }
     return text;
@@ -52,10 +52,10 @@ QString VigenereDecrypt(QString text, QString key) {
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const int x = text.at(i).unicode();
-        const int k = keyCodeAt(key, i);
-        if (inAlphabet(x) && inAlphabet(k)) {
-            result.append(QChar(unscrambleCode(k, x)));
+        const int scrambled = text.at(i).unicode();
+        const int keyCode = keyCodeAt(key, i);
+        if (inAlphabet(scrambled) && inAlphabet(keyCode)) {
+            result.append(QChar(unscrambleCode(keyCode, scrambled)));
         }
     }
     return result;

@@ -84,7 +84,7 @@ void checkSetting(const Setting& setting) {
     }
 }
 
-// S: the settings, each followed by CR LF, scrambled in one call.
+// The settings, each followed by CR LF, scrambled in one call.
 QString scrambleSettings(const std::array<Setting, 4>& settings, const QString& key) {
     TextLineList list;
     for (const Setting& setting : settings) {
@@ -112,19 +112,22 @@ QString drawNoise(qsizetype count) {
     return noise;
 }
 
-// The six lines: S and the first q noise characters, three overlapping noise lines from R,
-// one space and the warning.
+// The six lines: the scrambled settings followed by a quarter of their length in noise, three
+// overlapping noise lines, one space and the warning. Four noise characters are drawn for each
+// scrambled one, plus one that is written nowhere (it sits between line 1's noise and the rest).
 TextLineList fileLines(const QString& scrambled) {
-    const qsizetype e = scrambled.size();
-    const qsizetype q = e / 4;
-    const QString noise = drawNoise(4 * e + 1);
+    const qsizetype scrambledLength = scrambled.size();
+    const qsizetype firstLineNoise = scrambledLength / 4;
+    const QString noise = drawNoise(4 * scrambledLength + 1);
     TextLineList lines;
-    lines.append(scrambled + noise.left(q));
-    QString rest = noise.mid(q + 1); // R: the noise character q + 1 is written nowhere
-    const qsizetype t = rest.size() / 3;
+    lines.append(scrambled + noise.left(firstLineNoise));
+    QString rest = noise.mid(firstLineNoise + 1);
+    // Line 2 holds the first third of rest, line 3 the second and third thirds, line 4 everything
+    // from the third third on: line 4 starts again with the last third of line 3.
+    const qsizetype third = rest.size() / 3;
     for (qsizetype i = 1; i <= 3; ++i) {
-        lines.append(rest.left(i * t));
-        rest.remove(0, t);
+        lines.append(rest.left(i * third));
+        rest.remove(0, third);
     }
     lines.append(QStringLiteral(" "));
     lines.append(QStringLiteral("Diese Datei auf keinen Fall manuell bearbeiten!"));

@@ -3,6 +3,7 @@
 #include "ClickLabel.h"
 
 #include <QEvent>
+#include <limits>
 
 namespace kurz {
 
@@ -10,6 +11,9 @@ LabeledEdit::LabeledEdit(QWidget* parent, LabelPosition position, int spacing)
     : QLineEdit(parent), m_label(new ClickLabel(QString(), parent)), m_position(position),
       m_spacing(spacing) {
     m_label->setBuddy(this);
+    // Qt cuts typed and pasted text at 32767 characters by default, without a word. The fields
+    // take any length; the rules that use a text refuse what is too long, with a message.
+    setMaxLength(std::numeric_limits<int>::max());
     connect(m_label, &ClickLabel::fontFitted, this, &LabeledEdit::placeLabel);
     placeLabel();
 }

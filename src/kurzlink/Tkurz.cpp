@@ -144,7 +144,7 @@ void Tkurz::buildCard1() {
     lbresult = new QLabel(StartStatus, Card1);
     lbresult->setObjectName(QStringLiteral("lbresult"));
     lbresult->setTextFormat(Qt::PlainText);
-    lbresult->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbresult->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Card1->place(lbresult, scaled(QRect(16, 111, 447, 22)));
 
     Label2 = new ClickLabel(QStringLiteral("Version 2 | Zur Homepage"), Card1);

@@ -5,7 +5,7 @@
 namespace kurz {
 
 // The system clipboard. setText replaces its whole content by the text; throws ClipboardError
-// ("Zwischenablage %s kann nicht geöffnet werden") when the clipboard cannot be opened.
+// ("Zwischenablage <reason> kann nicht geöffnet werden") when the clipboard cannot be opened.
 class Clipboard {
   public:
     virtual ~Clipboard() = default;

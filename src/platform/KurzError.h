@@ -20,7 +20,7 @@ class KurzError : public std::exception {
     QByteArray m_utf8;
 };
 
-// "Datei %s kann nicht geöffnet werden. %s"
+// "Datei <name> kann nicht geöffnet werden. <reason>"
 class OpenError : public KurzError {
     using KurzError::KurzError;
 };
@@ -28,15 +28,15 @@ class OpenError : public KurzError {
 class DecodingError : public KurzError {
     using KurzError::KurzError;
 };
-// "Datei \"%s\" kann nicht erstellt werden. %s"
+// "Datei \"<name>\" kann nicht erstellt werden. <reason>"
 class CreateError : public KurzError {
     using KurzError::KurzError;
 };
-// "Listenindex außerhalb des gültigen Bereichs (%d)"
+// "Listenindex außerhalb des gültigen Bereichs (<index>)"
 class IndexError : public KurzError {
     using KurzError::KurzError;
 };
-// "'%s' ist kein gültiger Integerwert"
+// "'<text>' ist kein gültiger Integerwert"
 class ConversionError : public KurzError {
     using KurzError::KurzError;
 };
@@ -44,7 +44,7 @@ class ConversionError : public KurzError {
 class FtpError : public KurzError {
     using KurzError::KurzError;
 };
-// "Zwischenablage %s kann nicht geöffnet werden"
+// "Zwischenablage <reason> kann nicht geöffnet werden"
 class ClipboardError : public KurzError {
     using KurzError::KurzError;
 };

@@ -16,14 +16,15 @@ QString chr(int code) {
     return QString(QChar(code));
 }
 
-// T[k][c] through the public function: one character under a one-character key.
-int tableau(int k, int c) {
+// The cipher table, the code that text code c scrambles to under key code k, through the
+// public function: one character under a one-character key.
+int cipherTable(int k, int c) {
     const QString out = VigenereEncrypt(chr(c), chr(k));
     return out.size() == 1 ? out.at(0).unicode() : -1;
 }
 
 // The unscrambled code of x under key code k, or -1 when it is dropped.
-int untableau(int k, int x) {
+int cipherTableSearch(int k, int x) {
     const QString out = VigenereDecrypt(chr(x), chr(k));
     return out.size() == 1 ? out.at(0).unicode() : -1;
 }
@@ -47,13 +48,13 @@ class TstScrambler : public QObject {
     Q_OBJECT
 
   private slots:
-    void tableauFollowsTheShiftRule();
-    void tableauIsSymmetric();
+    void cipherTableFollowsTheShiftRule();
+    void cipherTableIsSymmetric();
     void rowNineIsTheIdentity();
     void everyRowIsAPermutationWithItsWrapPoint();
     void decryptTable_data();
     void decryptTable();
-    void decryptIsTheTableauSearchForEveryPair();
+    void decryptSearchesTheCipherTableForEveryPair();
     void droppedCharacterStillMovesTheKey_data();
     void droppedCharacterStillMovesTheKey();
     void roundTrip_data();
@@ -68,26 +69,26 @@ class TstScrambler : public QObject {
     void keyCharacterBelowTheRangeLetsALetterBreakTheLine();
 };
 
-void TstScrambler::tableauFollowsTheShiftRule() {
+void TstScrambler::cipherTableFollowsTheShiftRule() {
     for (int k = First; k <= Last; ++k) {
         for (int c = First; c <= Last; ++c) {
             const int sum = c + (k - 9);
             const int expected = sum <= 255 ? sum : sum - 247;
-            if (tableau(k, c) != expected) {
+            if (cipherTable(k, c) != expected) {
                 QFAIL(qPrintable(QStringLiteral("T[%1][%2] = %3, expected %4")
                                      .arg(k)
                                      .arg(c)
-                                     .arg(tableau(k, c))
+                                     .arg(cipherTable(k, c))
                                      .arg(expected)));
             }
         }
     }
 }
 
-void TstScrambler::tableauIsSymmetric() {
+void TstScrambler::cipherTableIsSymmetric() {
     for (int k = First; k <= Last; ++k) {
         for (int c = k + 1; c <= Last; ++c) {
-            QCOMPARE(tableau(k, c), tableau(c, k));
+            QCOMPARE(cipherTable(k, c), cipherTable(c, k));
         }
     }
 }
@@ -101,15 +102,15 @@ void TstScrambler::everyRowIsAPermutationWithItsWrapPoint() {
     for (int k = First + 1; k <= Last; ++k) {
         QSet<int> seen;
         for (int c = First; c <= Last; ++c) {
-            seen.insert(tableau(k, c));
+            seen.insert(cipherTable(k, c));
         }
         QCOMPARE(seen.size(), 247);
         QVERIFY(*std::min_element(seen.begin(), seen.end()) == First);
         QVERIFY(*std::max_element(seen.begin(), seen.end()) == Last);
-        QCOMPARE(tableau(k, 9), k);
-        QCOMPARE(tableau(k, 255), k - 1);
-        QCOMPARE(tableau(k, 264 - k), 255);
-        QCOMPARE(tableau(k, 265 - k), 9);
+        QCOMPARE(cipherTable(k, 9), k);
+        QCOMPARE(cipherTable(k, 255), k - 1);
+        QCOMPARE(cipherTable(k, 264 - k), 255);
+        QCOMPARE(cipherTable(k, 265 - k), 9);
     }
 }
 
@@ -143,24 +144,25 @@ void TstScrambler::decryptTable() {
     QFETCH(int, key);
     QFETCH(int, scrambled);
     QFETCH(int, plain);
-    QCOMPARE(untableau(key, scrambled), plain);
+    QCOMPARE(cipherTableSearch(key, scrambled), plain);
 }
 
-// Unscrambling is the search of the row for the first c with T[k][c] = x.
-void TstScrambler::decryptIsTheTableauSearchForEveryPair() {
+// Unscrambling is the search of key code k's row of the cipher table for the first text code c
+// that scrambles to x.
+void TstScrambler::decryptSearchesTheCipherTableForEveryPair() {
     for (int k = First; k <= Last; ++k) {
         std::vector<int> row;
         for (int c = First; c <= Last; ++c) {
-            row.push_back(tableau(k, c));
+            row.push_back(cipherTable(k, c));
         }
         for (int x = First; x <= Last; ++x) {
             const auto hit = std::find(row.begin(), row.end(), x);
             const int found = hit == row.end() ? -1 : First + int(hit - row.begin());
-            if (untableau(k, x) != found) {
+            if (cipherTableSearch(k, x) != found) {
                 QFAIL(qPrintable(QStringLiteral("key %1, scrambled %2: got %3, expected %4")
                                      .arg(k)
                                      .arg(x)
-                                     .arg(untableau(k, x))
+                                     .arg(cipherTableSearch(k, x))
                                      .arg(found)));
             }
         }
@@ -232,7 +234,7 @@ void TstScrambler::encryptUsesKeyCharactersCyclically() {
     const QString scrambled = VigenereEncrypt(text, key);
     for (qsizetype i = 0; i < text.size(); ++i) {
         QCOMPARE(scrambled.at(i).unicode(),
-                 tableau(key.at(i % key.size()).unicode(), text.at(i).unicode()));
+                 cipherTable(key.at(i % key.size()).unicode(), text.at(i).unicode()));
     }
 }
 
@@ -246,7 +248,8 @@ void TstScrambler::encryptPassesCharactersOutsideTheAlphabet() {
     QCOMPARE(scrambled.size(), text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int c = text.at(i).unicode();
-        const int expected = (c >= First && c <= Last) ? tableau(key.at(i % 8).unicode(), c) : c;
+        const int expected =
+            (c >= First && c <= Last) ? cipherTable(key.at(i % 8).unicode(), c) : c;
         QCOMPARE(scrambled.at(i).unicode(), expected);
     }
 }
@@ -259,7 +262,7 @@ void TstScrambler::emptyText() {
 void TstScrambler::printableKeyKeepsLowTextPrintable() {
     for (int k = 32; k <= 126; ++k) {
         for (int c = First; c <= 126; ++c) {
-            const int x = tableau(k, c);
+            const int x = cipherTable(k, c);
             QVERIFY(x >= 32 && x <= 243);
             QCOMPARE(x, c + k - 9);
         }
@@ -289,7 +292,7 @@ void TstScrambler::noAllowedSettingCharacterScramblesToALineBreak() {
     QFETCH(QString, keyCharacters);
     for (QChar key : keyCharacters) {
         for (int c = First; c <= Last; ++c) {
-            const int x = tableau(key.unicode(), c);
+            const int x = cipherTable(key.unicode(), c);
             const bool lineBreak = x == 10 || x == 13;
             if (allowedInSetting(c) || c == 10 || c == 13) {
                 QVERIFY2(!lineBreak, qPrintable(QStringLiteral("key %1, character %2 -> %3")
@@ -303,8 +306,8 @@ void TstScrambler::noAllowedSettingCharacterScramblesToALineBreak() {
 
 // Why the key stops at 'n': under 'm' (109) the no-break space (160) scrambles to CR.
 void TstScrambler::keyCharacterBelowTheRangeLetsALetterBreakTheLine() {
-    QCOMPARE(tableau('m', 160), 13);
-    QCOMPARE(tableau('m', 157), 10);
+    QCOMPARE(cipherTable('m', 160), 13);
+    QCOMPARE(cipherTable('m', 157), 10);
 }
 
 QTEST_GUILESS_MAIN(TstScrambler)

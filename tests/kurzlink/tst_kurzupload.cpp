@@ -72,6 +72,7 @@ class TestKurzUpload : public QObject {
     void refusedEntry_data();
     void refusedEntry();
     void takenCode();
+    void settingsSavedAfterShorteningWaitForTheNextShortening();
 };
 
 void TestKurzUpload::success_data() {
@@ -274,6 +275,28 @@ void TestKurzUpload::takenCode() {
     QCOMPARE(f.clipboard.writes, 0);
     QVERIFY(f.edit("edkurz")->isEnabled());
     QCOMPARE(f.status(), ShortenedStatus);
+}
+
+void TestKurzUpload::settingsSavedAfterShorteningWaitForTheNextShortening() {
+    UploadFixture f;
+    // New settings saved on the configuration card between "Verkürzen" and "Hochladen".
+    f.click("btKonfig");
+    const QStringList fields = {"anderer", "anders", "ftp.anders.de", "https://anders.de/"};
+    const char* names[] = {"edBenutzer", "edPasswort", "edHost", "edBasis"};
+    for (int i = 0; i < 4; ++i) {
+        f.edit(names[i])->setText(fields[i]);
+    }
+    f.click("btsavekonfig");
+    f.click("btKurz");
+    f.click("btupload");
+
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.ftp.log, FullRun);
+    QCOMPARE(f.ftp.host(), QStringLiteral("ftp.example.de"));
+    QCOMPARE(f.ftp.username(), QStringLiteral("webuser"));
+    QCOMPARE(f.ftp.password(), QStringLiteral("geheim"));
+    QCOMPARE(f.clipboard.text, Base + f.code);
+    QVERIFY(f.iniBytes().size() > 3); // saved, for the next "Verkürzen"
 }
 
 QTEST_MAIN(TestKurzUpload)

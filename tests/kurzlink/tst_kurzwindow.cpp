@@ -54,6 +54,9 @@ class TestKurzWindow : public QObject {
     void layout_data();
     void layout();
     void labelsBesideTheirEdits();
+    void minimiseAndRestoreKeepTheLayout();
+    void editFieldsTakeLongTextWhole_data();
+    void editFieldsTakeLongTextWhole();
     void fontTakenOverAtCreation_data();
     void fontTakenOverAtCreation();
     void tabOrder();
@@ -122,6 +125,7 @@ void TestKurzWindow::startState() {
     QVERIFY(f.edit("edmachkurz")->isEnabled());
     QCOMPARE(f.child<QLabel>("lbresult")->text(),
              QStringLiteral("Zu verkürzenden Link einfügen und „verkürzen“"));
+    QCOMPARE(f.child<QLabel>("lbresult")->alignment(), Qt::AlignRight | Qt::AlignTop);
     QCOMPARE(f.child<QLabel>("Label2")->text(), QStringLiteral("Version 2 | Zur Homepage"));
     QCOMPARE(f.child<QLabel>("Label2")->toolTip(), QStringLiteral("Zur Programmhomepage/Hilfe"));
     QVERIFY(!f.child<QLabel>("Label1")->toolTip().isEmpty());
@@ -208,6 +212,54 @@ void TestKurzWindow::labelsBesideTheirEdits() {
 
     auto* label2 = f.child<QLabel>("Label2");
     QCOMPARE(label2->geometry(), QRect(QPoint(scaled(16), scaled(139)), label2->sizeHint()));
+}
+
+void TestKurzWindow::minimiseAndRestoreKeepTheLayout() {
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const auto geometries = [&f] {
+        QList<std::pair<QString, QRect>> all;
+        for (const QWidget* widget : f.window->findChildren<QWidget*>()) {
+            all.append({widget->objectName(), widget->geometry()});
+        }
+        all.append({QStringLiteral("window"), QRect(QPoint(), f.window->size())});
+        return all;
+    };
+    const auto before = geometries();
+    const QFont font = f.window->font();
+
+    f.window->showMinimized();
+    QTRY_VERIFY(f.window->isMinimized());
+    f.window->showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QVERIFY(!f.window->isMinimized());
+    QCOMPARE(geometries(), before);
+    QCOMPARE(f.window->font(), font);
+}
+
+void TestKurzWindow::editFieldsTakeLongTextWhole_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name :
+         {"edmachkurz", "edkurz", "edBenutzer", "edPasswort", "edHost", "edBasis"}) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+// Qt's edit fields cut text at 32767 characters unless told otherwise; nothing is cut here, so a
+// rule that refuses a too long text sees all of it.
+void TestKurzWindow::editFieldsTakeLongTextWhole() {
+    QFETCH(QString, name);
+    WindowFixture f;
+    auto* edit = f.window->findChild<kurz::LabeledEdit*>(name);
+    QVERIFY(edit);
+    const QString text = QStringLiteral("https://example.de/") + QString(40000, QLatin1Char('a'));
+    edit->setText(text);
+    QCOMPARE(edit->text().size(), text.size());
+    edit->setEnabled(true);
+    edit->clear();
+    edit->insert(text); // as a paste does
+    QCOMPARE(edit->text().size(), text.size());
 }
 
 void TestKurzWindow::fontTakenOverAtCreation_data() {
@@ -598,6 +650,7 @@ void TestKurzWindow::clockBefore2017() {
     QCOMPARE(f.edit("edkurz")->labelText(), QStringLiteral("Kurzlink"));
     QCOMPARE(f.child<QLabel>("lbresult")->text(),
              QStringLiteral("Zu verkürzenden Link einfügen und „verkürzen“"));
+    QCOMPARE(f.child<QLabel>("lbresult")->alignment(), Qt::AlignRight | Qt::AlignTop);
 }
 
 void TestKurzWindow::emptyBaseAddressLabel() {

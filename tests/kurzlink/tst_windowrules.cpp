@@ -51,7 +51,7 @@ class TestWindowRules : public QObject {
     void iconTitleRecord_data();
     void iconTitleRecord();
     void faceNameStopsAtNulOrAfter32();
-    void iconTitleSpecOnQFont();
+    void iconTitleStyleReplacesFaceSizeAndFlags();
     void fittingPixelSize();
 };
 
@@ -233,7 +233,7 @@ void TestWindowRules::faceNameStopsAtNulOrAfter32() {
     QCOMPARE(kurz::MapIconTitleLogFont(r).faceName, QString(32, QLatin1Char('A')));
 }
 
-void TestWindowRules::iconTitleSpecOnQFont() {
+void TestWindowRules::iconTitleStyleReplacesFaceSizeAndFlags() {
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(10);
     font.setBold(true);

@@ -92,6 +92,13 @@ void TestShortCode::intToBase_data() {
     QTest::newRow("base 16") << qint64(48879) << 16 << "BEEF";
     QTest::newRow("base 16, 255") << qint64(255) << 16 << "FF";
     QTest::newRow("base 10") << qint64(4385222) << 10 << "4385222";
+    // Where the codes grow by one character: 60 to the power of 3, 4 and 5, and one below each.
+    QTest::newRow("215999, last three-digit") << qint64(215999) << 60 << "zzz";
+    QTest::newRow("216000, first four-digit") << qint64(216000) << 60 << "1000";
+    QTest::newRow("12959999, last four-digit") << qint64(12959999) << 60 << "zzzz";
+    QTest::newRow("12960000, first five-digit") << qint64(12960000) << 60 << "10000";
+    QTest::newRow("777599999, last five-digit") << qint64(777599999) << 60 << "zzzzz";
+    QTest::newRow("777600000, first six-digit") << qint64(777600000) << 60 << "100000";
 }
 
 void TestShortCode::intToBase() {
@@ -149,6 +156,21 @@ void TestShortCode::makeShortCode_data() {
                                             << "2mf";
     QTest::newRow("last tick of day 9999") << "2044-05-18 23:59:59.999"
                                            << "7hxNz";
+    // The readings whose joined text lies at a length step of the code, and one below it:
+    // day 21 tick 5999 and tick 6000 (215999 and 216000); day 12959 tick 999 and day 1296000
+    // tick 0 (12959999 and 12960000); day 777599 tick 999 (777599999; 777600000 would be day
+    // 77760000, beyond the year 9999). The ticks are read in their middle, away from the
+    // rounding at tick starts.
+    QTest::newRow("215999: day 21 tick 5999") << "2017-01-22 16:39:55.000"
+                                              << "zzz";
+    QTest::newRow("216000: day 21 tick 6000") << "2017-01-22 16:40:05.000"
+                                              << "1000";
+    QTest::newRow("12959999: day 12959 tick 999") << "2052-06-25 02:46:35.000"
+                                                  << "zzzz";
+    QTest::newRow("12960000: day 1296000 tick 0") << "5565-05-01 00:00:05.000"
+                                                  << "10000";
+    QTest::newRow("777599999: day 777599 tick 999") << "4145-12-30 02:46:35.000"
+                                                    << "zzzzz";
 }
 
 void TestShortCode::makeShortCode() {
