@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 #include "KurzError.h"
 #include "TableEntry.h"
+#include "TableLine.h"
 #include "TextLineList.h"
 
 #include <algorithm>
@@ -175,6 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<PhpEntry> built = parseEntry(line);
     fz::check(built && built->code == code && built->link == escapedLink(link),
               "the built line is a valid PHP assignment of code and escaped link", line);
+    const std::optional<kurz::TableEntryLine> parsed = kurz::ParseTableLine(line);
+    fz::check(parsed && parsed->code == code && parsed->link == built->link,
+              "the built line reads back as code and escaped link", line);
 
     TextLineList lines;
     lines.loadFromBytes(tableBytes(tableChoice));

@@ -1,6 +1,7 @@
 #include "TableEntry.h"
 
 #include "KurzError.h"
+#include "TableLine.h"
 #include "TextLineList.h"
 
 #include <algorithm>
@@ -111,14 +112,6 @@ bool refusedInLink(char16_t c) {
     return (isControl(c) && c != u'\t') || isLineSeparator(c) || becomesOneOf(c, u"\"\\$");
 }
 
-QStringView withoutLeadingBlanks(const QString& line) {
-    qsizetype start = 0;
-    while (start < line.size() && (line.at(start) == u' ' || line.at(start) == u'\t')) {
-        ++start;
-    }
-    return QStringView(line).mid(start);
-}
-
 } // namespace
 
 QString BuildTableLine(const QString& code, const QString& link) {
@@ -135,13 +128,8 @@ void InsertEntry(TextLineList& lines, const QString& line) {
 }
 
 bool FindEntry(const TextLineList& lines, const QString& code) {
-    const QString key = QStringLiteral("$conf['") + code + QStringLiteral("']");
-    for (const QString& line : lines.lines()) {
-        if (withoutLeadingBlanks(line).startsWith(key)) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(lines.lines().begin(), lines.lines().end(),
+                       [&](const QString& line) { return ParseTableCode(line) == code; });
 }
 
 void CheckEntry(const QString& code, const QString& link) {

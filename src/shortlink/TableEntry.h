@@ -13,8 +13,8 @@ QString BuildTableLine(const QString& code, const QString& link);
 // Inserts the entry line before the table's last line. Throws IndexError (-1) for an empty list.
 void InsertEntry(TextLineList& lines, const QString& line);
 
-// Whether the table already has a line that begins, after leading blanks (spaces and tabs), with
-// $conf['<code>'].
+// Whether the table already has a line that assigns to $conf['<code>'], in the form kurz writes
+// or a hand-written one (ParseTableCode).
 bool FindEntry(const TextLineList& lines, const QString& code);
 
 // Refuses (InvalidEntryError, German message naming the character) a code holding a single

@@ -1,8 +1,9 @@
 // The link table as PHP sees it: links with characters that mean something to PHP (quotes,
 // backslash, dollar, "{$x}", "?>") are published into the starter config.php of server/ and into
 // a table in the Windows code page; PHP must still parse the file, and $conf[code] must be
-// exactly the escaped link.
+// exactly the escaped link, which kurz reads back from the line.
 #include "TableEntry.h"
+#include "TableLine.h"
 #include "TextLineList.h"
 
 #include <QDir>
@@ -180,6 +181,19 @@ void TestPhpTable::everyHostileLinkInOneTable() {
     verifyParses(path);
     for (int i = 0; i < links.size(); ++i) {
         QCOMPARE(readEntry(path, QStringLiteral("c%1").arg(i)), links[i].second);
+    }
+    // kurz reads every line back as the link PHP holds for the code.
+    TextLineList lines;
+    lines.loadFromBytes(table);
+    QHash<QString, QByteArray> parsed;
+    for (const QString& line : lines.lines()) {
+        if (const std::optional<kurz::TableEntryLine> entry = kurz::ParseTableLine(line)) {
+            parsed.insert(entry->code, entry->link.toUtf8());
+        }
+    }
+    QCOMPARE(parsed.size(), links.size());
+    for (int i = 0; i < links.size(); ++i) {
+        QCOMPARE(parsed.value(QStringLiteral("c%1").arg(i)), links[i].second);
     }
     const PhpRun count =
         runPhp({QStringLiteral("-r"),

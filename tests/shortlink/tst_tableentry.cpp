@@ -262,6 +262,15 @@ void TestTableEntry::findEntry_data() {
     QTest::newRow("empty code") << QStringList{"$conf[''] = \"/\";"} << "" << true;
     QTest::newRow("empty code, no such line") << table << "" << false;
     QTest::newRow("empty table") << QStringList{} << "x1" << false;
+    QTest::newRow("hand-written: double quotes")
+        << QStringList{"$conf[\"ABC\"] = \"/x\";"} << "ABC" << true;
+    QTest::newRow("hand-written: blanks in the brackets")
+        << QStringList{"$conf[ 'ABC' ] = \"/x\";"} << "ABC" << true;
+    QTest::newRow("hand-written: blanks around =")
+        << QStringList{"$conf['ABC']   =\t'/x';"} << "ABC" << true;
+    QTest::newRow("hand-written: value kurz does not read")
+        << QStringList{"$conf['ABC'] = $x . \"/y\";"} << "ABC" << true;
+    QTest::newRow("hand-written: number") << QStringList{"$conf[123] = \"/x\";"} << "123" << true;
 }
 
 void TestTableEntry::findEntry() {
