@@ -47,8 +47,8 @@ struct TableChangeOptions {
     std::chrono::milliseconds lockWait{20000};
     std::chrono::milliseconds lockRetry{500};
     std::chrono::milliseconds staleAge{120000};
-    bool useLock = true;  // tests switch it off to show what the lock prevents
-    int maxAttempts = 3;  // start over when the table changed under us
+    bool useLock = true; // tests switch it off to show what the lock prevents
+    int maxAttempts = 3; // start over when the table changed under us
     // The Remote's cancel flag (RemoteHooks::cancelled): the wait for a taken lock watches it as
     // well and ends with PublishCancelled within 100 ms. Unset: only the Remote watches.
     std::shared_ptr<const std::atomic<bool>> cancelled;
@@ -61,8 +61,8 @@ struct TableChangeOptions {
 // table changed under us) and must depend on its arguments only. Failures of the steps throw
 // RemoteTableError; PublishCancelled when the user stopped. The lock is released on every path,
 // the connection is closed on every path.
-void ChangeRemoteTable(Remote& remote,
-                       const std::function<void(const QByteArray& bytes, TextLineList& table)>& change,
-                       const TableChangeEvents& events, const TableChangeOptions& options = {});
+void ChangeRemoteTable(
+    Remote& remote, const std::function<void(const QByteArray& bytes, TextLineList& table)>& change,
+    const TableChangeEvents& events, const TableChangeOptions& options = {});
 
 } // namespace kurz
