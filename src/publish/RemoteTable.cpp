@@ -98,7 +98,7 @@ class TableChange {
         step(PublishStep::Upload);
         const std::optional<RemoteStamp> now =
             inStep(PublishStep::Upload, [&] { return m_remote.stamp(name); });
-        if (!unchanged(before, now)) {
+        if (m_options.checkUnchanged && !unchanged(before, now)) {
             return false;
         }
         inStep(PublishStep::Upload, [&] { m_remote.replace(changed, name); });
