@@ -47,8 +47,9 @@ struct TableChangeOptions {
     std::chrono::milliseconds lockWait{20000};
     std::chrono::milliseconds lockRetry{500};
     std::chrono::milliseconds staleAge{120000};
-    bool useLock = true; // tests switch it off to show what the lock prevents
-    int maxAttempts = 3; // start over when the table changed under us
+    bool useLock = true;        // tests switch it off to show what the lock prevents
+    int maxAttempts = 3;        // start over when the table changed under us
+    bool checkUnchanged = true; // tests switch it off with useLock to show lost entries
     // The Remote's cancel flag (RemoteHooks::cancelled): the wait for a taken lock watches it as
     // well and ends with PublishCancelled within 100 ms. Unset: only the Remote watches.
     std::shared_ptr<const std::atomic<bool>> cancelled;
