@@ -147,6 +147,13 @@ void Tkurz::buildCard1() {
     lbresult->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Card1->place(lbresult, scaled(QRect(16, 111, 447, 22)));
 
+    // Shown after a successful upload, at the left end of the status line.
+    lbQrCode = new ClickLabel(QStringLiteral("QR-Code"), Card1);
+    lbQrCode->setObjectName(QStringLiteral("lbQrCode"));
+    lbQrCode->setCursor(Qt::PointingHandCursor);
+    lbQrCode->move(scaled(16), scaled(111));
+    lbQrCode->hide();
+
     Label2 = new ClickLabel(QStringLiteral("Version 2 | Zur Homepage"), Card1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setToolTip(QStringLiteral("Zur Programmhomepage/Hilfe"));
@@ -208,6 +215,7 @@ void Tkurz::connectHandlers() {
     connect(Card2, &Card::clicked, this, [this] { runHandler(&Tkurz::Card2Click); });
     connect(Label1, &ClickLabel::clicked, this, [this] { runHandler(&Tkurz::Label1Click); });
     connect(Label2, &ClickLabel::clicked, this, [this] { runHandler(&Tkurz::Label2Click); });
+    connect(lbQrCode, &ClickLabel::clicked, this, [this] { runHandler(&Tkurz::lbQrCodeClick); });
     connect(Timer, &QTimer::timeout, this, [this] { runHandler(&Tkurz::TimerTimer); });
 }
 

@@ -45,6 +45,7 @@ class Tkurz : public QWidget {
     void btKuerzenClick();
     void TimerTimer();
     void btuploadClick();
+    void lbQrCodeClick();
 
     // State that lives between events.
     const QString& IniPath() const { return m_iniPath; }
@@ -85,6 +86,8 @@ class Tkurz : public QWidget {
     void downloadRemoteTable(TextLineList& remoteLines);
     void refuseTakenCode(const TextLineList& remoteLines, const QString& code);
     void uploadRemoteTable(const TextLineList& remoteLines);
+    // After a successful upload: "QR-Code" offers the QR code of the short link just published.
+    void offerQrCode(const QString& code);
 
     TkurzServices m_services;
     QString m_applicationTitle;
@@ -102,6 +105,7 @@ class Tkurz : public QWidget {
     QPushButton* btupload = nullptr;
     QPushButton* btExit = nullptr;
     SegmentedMeter* meter = nullptr;
+    ClickLabel* lbQrCode = nullptr;
     QPushButton* btKurz = nullptr;
     LabeledEdit* edBenutzer = nullptr;
     LabeledEdit* edPasswort = nullptr;
@@ -116,6 +120,7 @@ class Tkurz : public QWidget {
     Clipboard* Clip = nullptr;
     std::optional<TextLineList> m_configEditLines;
     std::optional<TextLineList> m_configUseLines;
+    QString m_qrCode; // the code whose short link "QR-Code" shows
 };
 
 } // namespace kurz

@@ -50,6 +50,7 @@ void Tkurz::btKuerzenClick() {
     edkurz->setLabelText(QStringLiteral("Kurzlink: ") + m_baseAddress);
     edkurz->setEnabled(true);
     lbresult->setText(ShortenedStatus);
+    lbQrCode->hide();
 }
 
 void Tkurz::TimerTimer() {

@@ -76,6 +76,7 @@ void Tkurz::uploadRemoteTable(const TextLineList& remoteLines) {
     try {
         session.client().Put(remoteLines.saveToBytes(), m_remoteFileName);
         lbresult->setText(UploadedStatus);
+        offerQrCode(edkurz->text());
     } catch (...) {
         m_services.dialogs.showMessage(
             MessageType::Error, QStringLiteral("Hochladen ist gescheitert!"), MessageButton::Abort);

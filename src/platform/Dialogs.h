@@ -7,7 +7,7 @@ namespace kurz {
 enum class MessageType { Warning, Error };
 enum class MessageButton { Ok, Abort };
 
-// Message boxes and the beep. The real one uses Qt widgets (src/platform/desktop); tests use a
+// Message boxes, questions, the file chooser and the beep. The real one uses Qt widgets (src/platform/desktop); tests use a
 // recorder.
 class Dialogs {
   public:
@@ -17,6 +17,13 @@ class Dialogs {
     // The default error report: caption = application title, error icon, button OK.
     virtual void showErrorReport(const QString& title, const QString& text) = 0;
     virtual void beep() = 0;
+    // A question with the buttons "Ja" and "Nein", caption "Frage"; true for "Ja". Esc and the
+    // close button answer "Nein".
+    virtual bool askYesNo(const QString& text) = 0;
+    // The file to save to, chosen by the user starting from suggestedName in the home folder;
+    // filter names the file type ("PNG-Bild (*.png)"). Empty when the user cancels.
+    virtual QString askSaveFileName(const QString& caption, const QString& suggestedName,
+                                    const QString& filter) = 0;
 };
 
 } // namespace kurz

@@ -3,6 +3,8 @@
 #include "Clipboard.h"
 #include "KurzError.h"
 
+#include <QImage>
+
 // Holds the clipboard text in memory; can be told to fail like a clipboard held by another
 // program.
 class RecordingClipboard : public kurz::Clipboard {
@@ -16,7 +18,17 @@ class RecordingClipboard : public kurz::Clipboard {
         ++writes;
     }
 
+    void setImage(const QImage& newImage) override {
+        if (fail) {
+            throw kurz::ClipboardError(
+                QStringLiteral("Zwischenablage Zugriff verweigert kann nicht geöffnet werden"));
+        }
+        image = newImage;
+        ++writes;
+    }
+
     QString text;
+    QImage image;
     int writes = 0;
     bool fail = false;
 };

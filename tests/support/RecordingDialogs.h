@@ -27,6 +27,18 @@ class RecordingDialogs : public kurz::Dialogs {
             {Kind::ErrorReport, kurz::MessageType::Error, kurz::MessageButton::Ok, title, text});
     }
     void beep() override { shown.append({Kind::Beep, {}, {}, {}, {}}); }
+    // Questions and file choosers are answered from yesNoAnswer and saveFileAnswers (the first
+    // one left; empty: cancelled), and recorded in asked.
+    bool askYesNo(const QString& text) override {
+        asked.append(text);
+        return yesNoAnswer;
+    }
+    QString askSaveFileName(const QString& caption, const QString& suggestedName,
+                            const QString& filter) override {
+        asked.append(caption + QStringLiteral(" [") + suggestedName + QStringLiteral("; ") +
+                     filter + QLatin1Char(']'));
+        return saveFileAnswers.isEmpty() ? QString() : saveFileAnswers.takeFirst();
+    }
 
     int beeps() const {
         int count = 0;
@@ -90,4 +102,7 @@ class RecordingDialogs : public kurz::Dialogs {
     }
 
     QList<Shown> shown;
+    QStringList asked;
+    bool yesNoAnswer = true;
+    QStringList saveFileAnswers;
 };

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 
 namespace kurz {
 
@@ -14,6 +15,15 @@ void QtClipboard::setText(const QString& text) {
                                             "geöffnet werden"));
     }
     clipboard->setText(text, QClipboard::Clipboard);
+}
+
+void QtClipboard::setImage(const QImage& image) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        throw ClipboardError(QStringLiteral("Zwischenablage (nicht verfügbar) kann nicht "
+                                            "geöffnet werden"));
+    }
+    clipboard->setImage(image, QClipboard::Clipboard);
 }
 
 } // namespace kurz

@@ -8,6 +8,7 @@ namespace kurz {
 class QtClipboard : public Clipboard {
   public:
     void setText(const QString& text) override;
+    void setImage(const QImage& image) override;
 };
 
 } // namespace kurz

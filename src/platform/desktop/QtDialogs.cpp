@@ -3,6 +3,8 @@
 #include "KurzMessageBox.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QPushButton>
 
 namespace kurz {
@@ -44,6 +46,27 @@ void QtDialogs::showErrorReport(const QString& title, const QString& text) {
 
 void QtDialogs::beep() {
     QApplication::beep();
+}
+
+bool QtDialogs::askYesNo(const QString& text) {
+    KurzMessageBox box(m_parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(QStringLiteral("Frage"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(displayText(text));
+    QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+QString QtDialogs::askSaveFileName(const QString& caption, const QString& suggestedName,
+                                   const QString& filter) {
+    return QFileDialog::getSaveFileName(m_parent, caption, QDir::home().filePath(suggestedName),
+                                        filter);
 }
 
 } // namespace kurz

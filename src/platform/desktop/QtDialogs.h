@@ -17,6 +17,9 @@ class QtDialogs : public Dialogs {
     void showMessage(MessageType type, const QString& text, MessageButton button) override;
     void showErrorReport(const QString& title, const QString& text) override;
     void beep() override;
+    bool askYesNo(const QString& text) override;
+    QString askSaveFileName(const QString& caption, const QString& suggestedName,
+                            const QString& filter) override;
 
     // The box text as Qt draws it: the lines separated by CR become separate lines.
     static QString displayText(const QString& text);

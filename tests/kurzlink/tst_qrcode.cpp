@@ -1,0 +1,189 @@
+// The QR code of a short link: encoded, drawn, copied and saved as PNG and SVG, and read back by
+// a real decoder (zbarimg from zbar-tools).
+#include "ClickLabel.h"
+#include "QrDialog.h"
+#include "QrPicture.h"
+#include "RecordingClipboard.h"
+#include "RecordingDialogs.h"
+#include "WindowFixture.h"
+
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using kurz::MessageButton;
+using kurz::MessageType;
+
+namespace {
+
+// What zbarimg reads from the picture file: the text of the one code in it, or what went wrong.
+QString decode(const QString& path) {
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+    if (!zbar.waitForFinished(30000)) {
+        return QStringLiteral("<zbarimg did not finish>");
+    }
+    if (zbar.exitCode() != 0) {
+        return QStringLiteral("<zbarimg exit %1>").arg(zbar.exitCode());
+    }
+    QString text = QString::fromUtf8(zbar.readAllStandardOutput());
+    if (text.endsWith(QLatin1Char('\n'))) {
+        text.chop(1);
+    }
+    return text;
+}
+
+// The SVG file drawn into a picture of side pixels, as a renderer for print would.
+QImage renderSvg(const QString& path, int side) {
+    QSvgRenderer renderer(path);
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::red); // shows through wherever the SVG draws nothing
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+} // namespace
+
+class TestQrCode : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void savedPicturesReadBack_data();
+    void savedPicturesReadBack();
+    void quietZoneIsFourModules();
+    void cancelledChooserSavesNothing();
+    void unwritableFileIsReported();
+    void tooLongLinkIsRefused();
+    void offeredAfterUploadOnly();
+};
+
+void TestQrCode::savedPicturesReadBack_data() {
+    QTest::addColumn<QString>("shortLink");
+    QTest::newRow("short link") << "https://k.example.de/2MGwE";
+    QTest::newRow("upper-case host and code") << "HTTPS://K.EXAMPLE.DE/ABC";
+    QTest::newRow("long base") << "https://www.example.de/ein/sehr/langer/pfad/zu/den/kurzlinks/"
+                                  "der/noch/ein/wenig/laenger/wird/als/gewohnt/7hxNz";
+}
+
+// PNG, SVG (rendered as a printer would) and the clipboard picture all decode to the link.
+void TestQrCode::savedPicturesReadBack() {
+    QFETCH(QString, shortLink);
+    QTemporaryDir folder;
+    RecordingDialogs dialogs;
+    RecordingClipboard clipboard;
+    const QString png = folder.filePath(QStringLiteral("code.png"));
+    const QString svg = folder.filePath(QStringLiteral("code.svg"));
+    dialogs.saveFileAnswers = {png, svg};
+    kurz::QrDialog dialog(shortLink, QStringLiteral("abc"), dialogs, clipboard);
+    dialog.findChild<QPushButton*>(QStringLiteral("btQrPng"))->click();
+    dialog.findChild<QPushButton*>(QStringLiteral("btQrSvg"))->click();
+    dialog.findChild<QPushButton*>(QStringLiteral("btQrCopy"))->click();
+    QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+    QCOMPARE(dialogs.asked,
+             QStringList({"QR-Code als PNG speichern [QR-abc.png; PNG-Bild (*.png)]",
+                          "QR-Code als SVG speichern [QR-abc.svg; SVG-Grafik (*.svg)]"}));
+
+    QCOMPARE(decode(png), shortLink);
+    const QString rendered = folder.filePath(QStringLiteral("svg.png"));
+    QVERIFY(renderSvg(svg, 600).save(rendered));
+    QCOMPARE(decode(rendered), shortLink);
+    const QString copied = folder.filePath(QStringLiteral("copied.png"));
+    QCOMPARE(clipboard.writes, 1);
+    QVERIFY(clipboard.image.save(copied));
+    QCOMPARE(decode(copied), shortLink);
+}
+
+void TestQrCode::quietZoneIsFourModules() {
+    const kurz::QrMatrix matrix = kurz::EncodeQr(QStringLiteral("https://k.example.de/x"));
+    QCOMPARE(matrix.size, 25); // version 2
+    QVERIFY(matrix.isDark(0, 0)); // the finder pattern's corner
+    const int module = 10;
+    const QImage image = kurz::QrImage(matrix, module);
+    QCOMPARE(image.width(), (25 + 8) * module);
+    // White up to the fourth module, dark from the fifth, on the diagonal into the finder.
+    QCOMPARE(image.pixel(4 * module - 1, 4 * module - 1), qRgb(255, 255, 255));
+    QCOMPARE(image.pixel(4 * module, 4 * module), qRgb(0, 0, 0));
+    // The SVG fills its whole view box: no part is left transparent.
+    QTemporaryDir folder;
+    const QString svg = folder.filePath(QStringLiteral("x.svg"));
+    QFile file(svg);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kurz::QrSvg(matrix, QStringLiteral("x"), module));
+    file.close();
+    const QImage rendered = renderSvg(svg, 330);
+    QCOMPARE(rendered.pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(rendered.pixel(329, 329), qRgb(255, 255, 255));
+    QCOMPARE(rendered.pixel(45, 45), qRgb(0, 0, 0));
+}
+
+void TestQrCode::cancelledChooserSavesNothing() {
+    RecordingDialogs dialogs;
+    RecordingClipboard clipboard;
+    kurz::QrDialog dialog(QStringLiteral("https://k.example.de/a"), QStringLiteral("a"), dialogs,
+                          clipboard);
+    dialog.savePng();
+    dialog.saveSvg();
+    QCOMPARE(dialogs.asked.size(), 2);
+    QVERIFY(dialogs.shown.isEmpty());
+}
+
+void TestQrCode::unwritableFileIsReported() {
+    QTemporaryDir folder;
+    RecordingDialogs dialogs;
+    RecordingClipboard clipboard;
+    const QString path = folder.filePath(QStringLiteral("fehlt/code.png"));
+    dialogs.saveFileAnswers = {path};
+    kurz::QrDialog dialog(QStringLiteral("https://k.example.de/a"), QStringLiteral("a"), dialogs,
+                          clipboard);
+    dialog.findChild<QPushButton*>(QStringLiteral("btQrPng"))->click();
+    QCOMPARE(dialogs.shown.size(), 1);
+    QVERIFY2(dialogs.shown.first().text.startsWith(QStringLiteral("Die Datei „") + path +
+                                                   QStringLiteral("“ kann nicht gespeichert "
+                                                                  "werden: ")),
+             qPrintable(dialogs.shown.first().text));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestQrCode::tooLongLinkIsRefused() {
+    QVERIFY_THROWS_EXCEPTION(
+        kurz::QrTooLongError,
+        kurz::EncodeQr(QStringLiteral("https://k.example.de/") + QString(3000, QLatin1Char('a'))));
+}
+
+void TestQrCode::offeredAfterUploadOnly() {
+    WindowFixture f;
+    auto* offer = f.child<kurz::ClickLabel>("lbQrCode");
+    f.saveSettings("u", "p", "ftp.example.de", "https://k.example.de/");
+    f.ftp.remote = QByteArray("<?php\r\n?>\r\n");
+    f.edit("edmachkurz")->setText(QStringLiteral("https://www.example.de/"));
+    f.click("btKuerzen");
+    QVERIFY(offer->isHidden());
+    f.edit("edkurz")->setText(QStringLiteral("plan"));
+    f.click("btupload");
+    QVERIFY(!offer->isHidden());
+
+    emit offer->clicked();
+    auto* dialog = f.window->findChild<kurz::QrDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lbQrLink"))->text(),
+             QStringLiteral("https://k.example.de/plan"));
+    dialog->close();
+
+    // The next "Verkürzen" takes the offer away; a failed upload does not bring it back.
+    f.window->TimerTimer();
+    for (int i = 0; i < 10; ++i) {
+        f.window->TimerTimer();
+    }
+    f.click("btKuerzen");
+    QVERIFY(offer->isHidden());
+    f.ftp.putFailure = QStringLiteral("553 nein");
+    f.click("btupload");
+    QVERIFY(offer->isHidden());
+}
+
+QTEST_MAIN(TestQrCode)
+#include "tst_qrcode.moc"
