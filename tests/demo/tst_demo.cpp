@@ -151,7 +151,7 @@ void TestDemo::publishThroughWindow() {
     for (int tick = 0; tick < 10; ++tick) {
         window.TimerTimer();
     }
-    edmachkurz->setText(QStringLiteral("/b\u00FCro/"));
+    edmachkurz->setText(QStringLiteral("https://example.com/b\u00FCro/"));
     btKuerzen->click();
     edkurz->setText(QStringLiteral("mein-link_2.0"));
     btupload->click();
@@ -159,11 +159,12 @@ void TestDemo::publishThroughWindow() {
     QCOMPARE(clipboard.text, base + QStringLiteral("mein-link_2.0"));
     answer = HttpGet(m_servers.httpPort(), "/mein-link_2.0");
     QCOMPARE(answer.status, 302);
-    QCOMPARE(answer.location, QByteArray("/b%C3%BCro/"));
+    QCOMPARE(answer.location, QByteArray("https://example.com/b%C3%BCro/"));
     QCOMPARE(HttpGet(m_servers.httpPort(), "/" + code.toUtf8()).status, 302);
     // Type A: the server keeps the table with its own line ends (LF here); the closing tag stays
     // last.
-    QVERIFY(readFile(configPath()).endsWith("$conf['mein-link_2.0'] = \"/b\xC3\xBCro/\";\n?>\n"));
+    QVERIFY(readFile(configPath())
+                .endsWith("$conf['mein-link_2.0'] = \"https://example.com/b\xC3\xBCro/\";\n?>\n"));
 }
 
 void TestDemo::resolverAnswers_data() {
@@ -171,20 +172,23 @@ void TestDemo::resolverAnswers_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("location");
 
-    QTest::newRow("code") << QByteArray("/Ab3") << 302 << QByteArray("/docs/Plan%20A%20neu.pdf");
+    QTest::newRow("code") << QByteArray("/Ab3") << 302
+                          << QByteArray("https://example.com/docs/Plan%20A%20neu.pdf");
     QTest::newRow("code percent-encoded")
-        << QByteArray("/Ab%33") << 302 << QByteArray("/docs/Plan%20A%20neu.pdf");
+        << QByteArray("/Ab%33") << 302 << QByteArray("https://example.com/docs/Plan%20A%20neu.pdf");
     QTest::newRow("code as query")
-        << QByteArray("/?Ab3") << 302 << QByteArray("/docs/Plan%20A%20neu.pdf");
-    QTest::newRow("query after code")
-        << QByteArray("/Ab3?utm=x") << 302 << QByteArray("/docs/Plan%20A%20neu.pdf");
-    QTest::newRow("numeric code") << QByteArray("/123") << 302 << QByteArray("/n");
+        << QByteArray("/?Ab3") << 302 << QByteArray("https://example.com/docs/Plan%20A%20neu.pdf");
+    QTest::newRow("query after code") << QByteArray("/Ab3?utm=x") << 302
+                                      << QByteArray("https://example.com/docs/Plan%20A%20neu.pdf");
+    QTest::newRow("numeric code") << QByteArray("/123") << 302
+                                  << QByteArray("https://example.com/n");
     QTest::newRow("all escaped characters")
-        << QByteArray("/q1") << 302 << QByteArray("/a%20b%27c%22d%5Ce%24f");
+        << QByteArray("/q1") << 302 << QByteArray("https://example.com/a%20b%27c%22d%5Ce%24f");
     QTest::newRow("umlauts as UTF-8")
         << QByteArray("/u1") << 302
         << QByteArray("https://example.com/Gr%C3%B6%C3%9Fe?q=%E2%82%AC");
-    QTest::newRow("newest entry for a code") << QByteArray("/dup") << 302 << QByteArray("/second");
+    QTest::newRow("newest entry for a code")
+        << QByteArray("/dup") << 302 << QByteArray("https://example.com/second");
 
     const QByteArray none;
     QTest::newRow("unknown code") << QByteArray("/Zz9") << 404 << none;
@@ -220,14 +224,14 @@ void TestDemo::resolverAnswers() {
 
     const QByteArray table = tableWith(
         starterTable(),
-        {{QStringLiteral("Ab3"), QStringLiteral("/docs/Plan A neu.pdf")},
-         {QStringLiteral("123"), QStringLiteral("/n")},
-         {QStringLiteral("q1"), QStringLiteral("/a b'c\"d\\e$f")},
+        {{QStringLiteral("Ab3"), QStringLiteral("https://example.com/docs/Plan A neu.pdf")},
+         {QStringLiteral("123"), QStringLiteral("https://example.com/n")},
+         {QStringLiteral("q1"), QStringLiteral("https://example.com/a b'c\"d\\e$f")},
          {QStringLiteral("u1"), QStringLiteral("https://example.com/Gr\u00F6\u00DFe?q=\u20AC")},
-         {QStringLiteral("t1"), QStringLiteral("/a\tb")},
+         {QStringLiteral("t1"), QStringLiteral("https://example.com/a\tb")},
          {QStringLiteral("e1"), QString()},
-         {QStringLiteral("dup"), QStringLiteral("/first")},
-         {QStringLiteral("dup"), QStringLiteral("/second")}});
+         {QStringLiteral("dup"), QStringLiteral("https://example.com/first")},
+         {QStringLiteral("dup"), QStringLiteral("https://example.com/second")}});
     QVERIFY(writeFile(configPath(), table));
 
     const HttpAnswer answer = HttpGet(m_servers.httpPort(), target);
@@ -248,13 +252,14 @@ void TestDemo::codePageTableRedirectsInUtf8() {
     const QByteArray table = "<?php\r\n$conf = array();\r\n?>\r\n";
     QVERIFY(writeFile(
         configPath(),
-        tableWith(table, {{QStringLiteral("cp"), QStringLiteral("/Gr\u00F6\u00DFe \u20AC")}})));
+        tableWith(table, {{QStringLiteral("cp"),
+                           QStringLiteral("https://example.com/Gr\u00F6\u00DFe \u20AC")}})));
     QVERIFY(readFile(configPath())
                 .contains("/Gr\xF6\xDF"
                           "e%20\x80"));
     const HttpAnswer answer = HttpGet(m_servers.httpPort(), "/cp");
     QCOMPARE(answer.status, 302);
-    QCOMPARE(answer.location, QByteArray("/Gr%C3%B6%C3%9Fe%20%E2%82%AC"));
+    QCOMPARE(answer.location, QByteArray("https://example.com/Gr%C3%B6%C3%9Fe%20%E2%82%AC"));
 }
 
 QTEST_MAIN(TestDemo)

@@ -1,0 +1,178 @@
+"""Helpers for the tests and the benchmark of the resolver server/index.php: link tables in
+kurz's exact line format, a web space folder with the files of server/, PHP's built-in web
+server over it, and a plain HTTP/1.0 client that sends the request target exactly as given.
+Everything listens on 127.0.0.1 at free ports. Needs Debian's php-cli."""
+
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+HOST = "127.0.0.1"
+SOURCE_DIR = os.environ.get(
+    "KURZ_SOURCE_DIR",
+    os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")))
+SERVER_DIR = os.path.join(SOURCE_DIR, "server")
+ROUTER = os.path.join(SOURCE_DIR, "scripts", "demo", "router.php")
+
+# What kurz escapes in a link, in its order.
+ESCAPES = [('"', "%22"), ("'", "%27"), (" ", "%20"), ("\\", "%5C"), ("$", "%24")]
+
+
+def table_line(code, link):
+    """One entry exactly as kurz writes it."""
+    for character, replacement in ESCAPES:
+        link = link.replace(character, replacement)
+    return "$conf['%s'] = \"%s\";" % (code, link)
+
+
+def starter_table():
+    with open(os.path.join(SERVER_DIR, "config.php"), "rb") as source:
+        return source.read()
+
+
+def table(entries, base=None):
+    """The starter table (or base) with the entries (code, link) inserted before its last line,
+    as kurz inserts them: UTF-8, CR LF."""
+    lines = (base if base is not None else starter_table()).split(b"\r\n")
+    last = lines[-2]  # the closing tag; the text ends with a line break
+    body = lines[:-2] + [table_line(code, link).encode("utf-8") for code, link in entries]
+    return b"\r\n".join(body + [last, b""])
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind((HOST, 0))
+        return probe.getsockname()[1]
+
+
+class Answer:
+    def __init__(self, raw):
+        head, _, self.body = raw.partition(b"\r\n\r\n")
+        lines = head.split(b"\r\n")
+        self.status = int(lines[0].split()[1]) if lines[0] else 0
+        self.headers = {}
+        for line in lines[1:]:
+            name, _, value = line.partition(b":")
+            self.headers[name.strip().lower().decode("latin-1")] = value.strip().decode("latin-1")
+
+    def header(self, name):
+        return self.headers.get(name.lower())
+
+
+def request(port, target, method="GET", timeout=60):
+    """Sends '<method> <target> HTTP/1.0' (target as bytes or str, unchanged) and reads the
+    answer until the server closes the connection."""
+    if isinstance(target, str):
+        target = target.encode("latin-1")
+    with socket.create_connection((HOST, port), timeout=timeout) as connection:
+        connection.sendall(method.encode() + b" " + target +
+                           b" HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+        chunks = []
+        while True:
+            chunk = connection.recv(65536)
+            if not chunk:
+                break
+            chunks.append(chunk)
+    return Answer(b"".join(chunks))
+
+
+class WebSpace:
+    """A temporary folder holding the files of server/ (index.php, config.php, .htaccess)."""
+
+    def __init__(self, index_php=None):
+        self.root = tempfile.mkdtemp(prefix="kurz-resolver-")
+        self.path = os.path.join(self.root, "webspace")
+        os.mkdir(self.path)
+        for name in ("index.php", "config.php", ".htaccess"):
+            shutil.copy(os.path.join(SERVER_DIR, name), self.path)
+        if index_php is not None:
+            self.write("index.php", index_php)
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def write(self, name, data):
+        """Writes a file whole under a temporary name and renames it into place, as kurz's
+        uploads land."""
+        temporary = self.file(name + ".kurz-test.tmp")
+        with open(temporary, "wb") as target:
+            target.write(data)
+        os.replace(temporary, self.file(name))
+
+    def write_table(self, entries, base=None):
+        self.write("config.php", table(entries, base))
+
+    def cache(self):
+        return self.file("config.php.cache")
+
+    def remove(self):
+        for folder, subfolders, _ in os.walk(self.root):
+            for name in subfolders:
+                os.chmod(os.path.join(folder, name), 0o755)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def php_command(opcache):
+    """php with OPcache switched on or off for the command line (and so for php -S)."""
+    return ["php", "-d", "opcache.enable_cli=%d" % (1 if opcache else 0)]
+
+
+def opcache_running():
+    """Whether php with OPcache switched on really runs it (the extension is loaded)."""
+    probe = "echo (function_exists('opcache_get_status') && opcache_get_status(false)) ? 'on' : 'off';"
+    result = subprocess.run(php_command(True) + ["-r", probe], capture_output=True, text=True)
+    return result.stdout.strip() == "on"
+
+
+class PhpServer:
+    """php -S over a web space with the demo's router (every request goes to index.php, as
+    .htaccess arranges it on Apache). The PHP error log is a file of its own."""
+
+    def __init__(self, web_space, opcache=False, workers=1, router=ROUTER, extra_ini=()):
+        self.error_log = os.path.join(web_space.root, "php-errors.log")
+        environment = dict(os.environ)
+        if workers > 1:
+            environment["PHP_CLI_SERVER_WORKERS"] = str(workers)
+        for _ in range(5):
+            self.port = free_port()
+            command = php_command(opcache) + ["-d", "log_errors=1", "-d", "error_log=" + self.error_log]
+            for setting in extra_ini:
+                command += ["-d", setting]
+            command += ["-S", "%s:%d" % (HOST, self.port), "-t", web_space.path]
+            if router:
+                command.append(router)
+            self.process = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if self._wait_until_up():
+                return
+            self.stop()
+        raise RuntimeError("php -S did not start (php-cli installed?)")
+
+    def _wait_until_up(self):
+        for _ in range(200):
+            if self.process.poll() is not None:
+                return False
+            try:
+                socket.create_connection((HOST, self.port), timeout=1).close()
+                return True
+            except OSError:
+                time.sleep(0.05)
+        return False
+
+    def log(self):
+        try:
+            with open(self.error_log, encoding="utf-8", errors="replace") as source:
+                return source.read()
+        except FileNotFoundError:
+            return ""
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
