@@ -21,10 +21,11 @@ KURZ_BUILD_DIR="${KURZ_BUILD_DIR:-$KURZ_ROOT/build}"
 KURZ_DEMO_PYTHON=/usr/bin/python3
 KURZ_DEMO_USER=demo
 
-# Copies the web space's files (resolver, empty link table, .htaccess) into the folder $1.
+# Copies the web space's files (everything in server/: resolver, empty link table, .htaccess)
+# into the folder $1.
 demo_fill_web_space() {
     mkdir -p "$1"
-    cp "$KURZ_ROOT/server/index.php" "$KURZ_ROOT/server/config.php" "$KURZ_ROOT/server/.htaccess" "$1/"
+    cp -R "$KURZ_ROOT/server/." "$1/"
 }
 
 # Runs the servers in the foreground; arguments as for servers.py.

@@ -2,57 +2,37 @@
 // kurz resolver: answers a short link <base address><code> with a redirect to the link that
 // config.php (the link table written by kurz) holds for that code, and with 404 otherwise.
 //
-// Upload this file together with config.php and .htaccess into the folder that the base
-// address names. Without mod_rewrite, use "https://example.com/k/?" as the base address.
+// Upload this file together with kurz-cache.php, config.php and .htaccess into the folder
+// that the base address names. Without mod_rewrite, use "https://example.com/k/?" as the
+// base address. Needs PHP 7.0 or newer.
 //
 // The code is data only: it is checked against a short list of characters before anything
 // else happens, it never names a file, and it is never evaluated. Only absolute http: and
 // https: links are ever sent as a redirect, because the table can be edited by hand.
 //
-// Speed: the table is not included on every request. The resolver keeps a cache beside it,
+// Speed: the table is not included on every request. kurz-cache.php keeps a cache beside it,
 // the folder config.php.cache, rebuilt whenever config.php changes: the entries split by a
-// hash of the code into small text files (shards), so that one request reads one shard of a
-// few hundred entries, whatever the size of the table. When the folder cannot be written the
-// resolver includes the whole table on each request instead. Needs PHP 7.0 or newer.
+// hash of the code into small text files (shards). A click costs one stat of config.php and
+// the read of one shard, whatever the size of the table; this file holds only that path, so
+// that PHP compiles little when OPcache is off.
 
 // 302 (temporary, the default) or 301 (permanent: browsers remember it for a day).
 const KURZ_REDIRECT_STATUS = 302;
 
 // Nothing below needs changing.
 
-const KURZ_TABLE = 'config.php';
 // The cache folder. Its name starts with "config.php", like every other name this folder holds
-// besides index.php, so it can never be a short code, and .htaccess keeps it from being served.
+// besides the two scripts, so it can never be a short code, and .htaccess keeps it from being
+// served.
 const KURZ_CACHE = 'config.php.cache';
 // The cache aims at this many entries per shard; the shard count is a power of two.
 const KURZ_ENTRIES_PER_SHARD = 256;
 const KURZ_MAX_SHARD_BITS = 14;
 // A table of kurz's lines takes about this many bytes per entry (for the shard count only).
 const KURZ_BYTES_PER_ENTRY = 80;
-// While the cache is built, entries wait in memory up to this size before they are written.
-const KURZ_FLUSH_BYTES = 16777216;
-// A request that finds another one building the cache waits this long for it.
-const KURZ_BUILD_WAIT_SECONDS = 10;
-// A table that did not parse is tried again after this time even if it did not change.
-const KURZ_BROKEN_RETRY_SECONDS = 600;
-// The first line of every shard: PHP stops at it, should a shard ever be run as a script.
-const KURZ_SHARD_HEAD = "<?php __halt_compiler();\n";
-// One entry exactly as kurz writes it: the code between single quotes without ' or \, the
-// link between double quotes without ", \ or $. Both are then literal, as PHP reads them.
-const KURZ_ENTRY_LINE = '/^\$conf\[\'([^\'\\\\]*)\'\] = "([^"\\\\$]*)";$/D';
 
 // Error texts with paths belong in the server's log, never in an answer.
 ini_set('display_errors', '0');
-
-// The table cannot be read: it does not parse, or it is missing and there is no cache.
-class KurzTableError extends Exception
-{
-}
-
-// The cache folder cannot be written.
-class KurzCacheError extends Exception
-{
-}
 
 // ---------------------------------------------------------------------------------------
 // Answers. Every answer is plain text in UTF-8 and asks robots not to index the short link.
@@ -158,42 +138,15 @@ function kurz_safe_target($link)
     return preg_replace('/^.*@|:[0-9]*$/', '', $match[1]) !== '';
 }
 
-// Windows-1252 to UTF-8, for a table that kurz keeps in the Windows code page (no BOM).
-function kurz_cp1252_to_utf8($text)
-{
-    static $high = array(
-        0x80 => 0x20AC, 0x82 => 0x201A, 0x83 => 0x0192, 0x84 => 0x201E, 0x85 => 0x2026,
-        0x86 => 0x2020, 0x87 => 0x2021, 0x88 => 0x02C6, 0x89 => 0x2030, 0x8A => 0x0160,
-        0x8B => 0x2039, 0x8C => 0x0152, 0x8E => 0x017D, 0x91 => 0x2018, 0x92 => 0x2019,
-        0x93 => 0x201C, 0x94 => 0x201D, 0x95 => 0x2022, 0x96 => 0x2013, 0x97 => 0x2014,
-        0x98 => 0x02DC, 0x99 => 0x2122, 0x9A => 0x0161, 0x9B => 0x203A, 0x9C => 0x0153,
-        0x9E => 0x017E, 0x9F => 0x0178,
-    );
-    $out = '';
-    $length = strlen($text);
-    for ($i = 0; $i < $length; $i++) {
-        $byte = ord($text[$i]);
-        $point = isset($high[$byte]) ? $high[$byte] : $byte;
-        if ($point < 0x80) {
-            $out .= chr($point);
-        } elseif ($point < 0x800) {
-            $out .= chr(0xC0 | ($point >> 6)) . chr(0x80 | ($point & 0x3F));
-        } else {
-            $out .= chr(0xE0 | ($point >> 12)) . chr(0x80 | (($point >> 6) & 0x3F))
-                . chr(0x80 | ($point & 0x3F));
-        }
-    }
-    return $out;
-}
-
-// The link as a Location value, or null when it is no safe target.
-// Bytes outside ASCII are sent percent-encoded as UTF-8.
+// The link as a Location value, or null when it is no safe target. Bytes outside ASCII are
+// sent percent-encoded as UTF-8; a table without byte-order mark is in Windows-1252.
 function kurz_location($link)
 {
     if (!is_string($link) || !kurz_safe_target($link)) {
         return null;
     }
     if (!preg_match('//u', $link)) {
+        require_once __DIR__ . '/kurz-cache.php';
         $link = kurz_cp1252_to_utf8($link);
     }
     return preg_replace_callback('/[\x80-\xFF]/', function ($m) {
@@ -206,7 +159,7 @@ function kurz_location($link)
 
 function kurz_table_path()
 {
-    return __DIR__ . '/' . KURZ_TABLE;
+    return __DIR__ . '/config.php';
 }
 
 // What identifies one version of the table: kurz uploads a whole new file, which changes its
@@ -216,48 +169,8 @@ function kurz_stat_key($stat)
     return $stat['mtime'] . '-' . $stat['size'] . '-' . $stat['ino'];
 }
 
-// The whole table as PHP reads it. Whatever it prints (a byte-order mark, line breaks) is
-// thrown away.
-function kurz_read_table()
-{
-    $conf = array();
-    if (function_exists('opcache_invalidate')) {
-        // OPcache looks at the file's time only every few seconds: a table uploaded a moment
-        // ago must not be answered from its older compiled form.
-        @opcache_invalidate(kurz_table_path());
-    }
-    ob_start();
-    try {
-        $included = @include kurz_table_path();
-    } catch (Throwable $error) {
-        ob_end_clean();
-        throw new KurzTableError('config.php does not parse: ' . $error->getMessage());
-    }
-    ob_end_clean();
-    if ($included === false || !is_array($conf)) {
-        throw new KurzTableError('config.php cannot be read');
-    }
-    return $conf;
-}
-
-// The link of code by the whole table, or null.
-function kurz_find_in_table($code)
-{
-    $conf = kurz_read_table();
-    return array_key_exists($code, $conf) ? $conf[$code] : null;
-}
-
 // ---------------------------------------------------------------------------------------
-// The cache: config.php.cache/ holds
-//   g-<hex>/<n>.php  the shards of the table whose key hashes to <hex>: after
-//                    KURZ_SHARD_HEAD one line "code<TAB>link" per entry, in table order;
-//   current          the key of the table of the newest cache that was built, which keeps
-//                    serving while the table is missing or does not parse;
-//   lock             taken (flock) by the one request that builds;
-//   broken           the key of a table that did not parse (or whose build died).
-// A cache is written into a temporary folder and renamed to its generation name when it is
-// whole, so a request finds the cache of the table it sees whole, or not at all. A request
-// for a current cache costs one stat of config.php and the read of one shard.
+// The cache (see kurz-cache.php), as far as a click needs it.
 
 function kurz_cache_path($name)
 {
@@ -284,16 +197,6 @@ function kurz_cache_for($stat)
         'bits' => $bits);
 }
 
-// The newest cache that was built, or null when there is none.
-function kurz_cache_current()
-{
-    $key = explode('-', trim((string) @file_get_contents(kurz_cache_path('current'))));
-    if (count($key) !== 3) {
-        return null;
-    }
-    return kurz_cache_for(array('mtime' => $key[0], 'size' => (int) $key[1], 'ino' => $key[2]));
-}
-
 function kurz_shard_name($code, $bits)
 {
     return dechex(crc32($code) & ((1 << $bits) - 1)) . '.php';
@@ -318,313 +221,24 @@ function kurz_cache_find($cache, $code)
     return substr($shard, $start, strpos($shard, "\n", $start) - $start);
 }
 
-// Writes the shards of one generation.
-final class KurzShardWriter
-{
-    private $folder;
-    private $mask;
-    private $buffers;
-    private $buffered = 0;
-    private $flushed = false;
-
-    public function __construct($folder, $bits)
-    {
-        if (!@mkdir($folder, 0755)) {
-            throw new KurzCacheError('cannot create ' . $folder);
-        }
-        $this->folder = $folder;
-        $this->mask = (1 << $bits) - 1;
-        $this->buffers = array_fill(0, $this->mask + 1, '');
-        $this->writeHeads();
-    }
-
-    // One entry; entries the resolver would never serve are left out.
-    public function add($code, $link)
-    {
-        $code = (string) $code;
-        if (!is_string($link) || strpos($link, "\n") !== false || !kurz_code_allowed($code)) {
-            return;
-        }
-        $line = $code . "\t" . $link . "\n";
-        $this->buffers[crc32($code) & $this->mask] .= $line;
-        $this->buffered += strlen($line);
-        if ($this->buffered >= KURZ_FLUSH_BYTES) {
-            $this->flush();
-        }
-    }
-
-    // Forgets every entry so far (the table said "$conf = array();").
-    public function clear()
-    {
-        $this->buffers = array_fill(0, $this->mask + 1, '');
-        $this->buffered = 0;
-        if ($this->flushed) {
-            $this->writeHeads();
-        }
-    }
-
-    public function flush()
-    {
-        foreach ($this->buffers as $shard => $text) {
-            if ($text !== '') {
-                $this->write($shard, $text, FILE_APPEND);
-                $this->buffers[$shard] = '';
-            }
-        }
-        $this->buffered = 0;
-        $this->flushed = true;
-    }
-
-    private function writeHeads()
-    {
-        for ($shard = 0; $shard <= $this->mask; $shard++) {
-            $this->write($shard, KURZ_SHARD_HEAD, 0);
-        }
-        $this->flushed = false;
-    }
-
-    private function write($shard, $text, $flags)
-    {
-        $path = $this->folder . '/' . dechex($shard) . '.php';
-        if (@file_put_contents($path, $text, $flags) !== strlen($text)) {
-            throw new KurzCacheError('cannot write ' . $path);
-        }
-    }
-}
-
-// Reads a table written in kurz's own form line by line into the writer: "<?php", entry
-// lines, blank lines, "$conf = array();" and the closing tag. Returns false at the first line
-// of any other form (a hand edit), which only PHP itself can read correctly.
-function kurz_scan_table($table, $writer)
-{
-    $line = (string) fgets($table);
-    if (strncmp($line, "\xEF\xBB\xBF", 3) === 0) {
-        $line = substr($line, 3);
-    }
-    if (rtrim($line) !== '<?php') {
-        return false;
-    }
-    $closed = false;
-    while (($line = fgets($table)) !== false) {
-        $line = rtrim($line, "\r\n");
-        if (!$closed && preg_match(KURZ_ENTRY_LINE, $line, $entry)) {
-            $writer->add($entry[1], $entry[2]);
-            continue;
-        }
-        $bare = trim($line);
-        if ($bare === '') {
-            continue;
-        }
-        if ($closed) {
-            return false;
-        }
-        if ($bare === '$conf = array();' || $bare === '$conf = [];') {
-            $writer->clear();
-        } elseif ($bare === '?>') {
-            $closed = true;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Builds the cache of the table as it is now into a temporary folder and renames that to its
-// generation name. Returns the cache (array(key, generation, bits)). Throws KurzTableError when
-// the table does not parse, KurzCacheError when the cache cannot be written.
-function kurz_cache_build()
-{
-    $table = @fopen(kurz_table_path(), 'rb');
-    if ($table === false) {
-        throw new KurzTableError('config.php cannot be opened');
-    }
-    $cache = kurz_cache_for(fstat($table));
-    $folder = kurz_cache_path('new-' . bin2hex(random_bytes(8)) . '.tmp');
-    $writer = new KurzShardWriter($folder, $cache['bits']);
-    $scanned = kurz_scan_table($table, $writer);
-    fclose($table);
-    if (!$scanned) {
-        $writer->clear();
-        foreach (kurz_read_table() as $code => $link) {
-            $writer->add($code, $link);
-        }
-    }
-    $writer->flush();
-    if (!@rename($folder, kurz_cache_path($cache['generation']))) {
-        throw new KurzCacheError('cannot rename ' . $folder);
-    }
-    return $cache;
-}
-
-// Writes a small file of the cache folder whole or not at all.
-function kurz_cache_put($name, $text)
-{
-    $temporary = kurz_cache_path($name . '-' . bin2hex(random_bytes(4)) . '.tmp');
-    if (@file_put_contents($temporary, $text) !== strlen($text)
-        || !@rename($temporary, kurz_cache_path($name))) {
-        @unlink($temporary);
-        throw new KurzCacheError('cannot write ' . $name);
-    }
-}
-
-// Removes a file, or a folder with the files in it.
-function kurz_remove($path)
-{
-    if (is_dir($path)) {
-        foreach ((array) @scandir($path) as $name) {
-            if ($name !== '.' && $name !== '..') {
-                @unlink($path . '/' . $name);
-            }
-        }
-        @rmdir($path);
-    } else {
-        @unlink($path);
-    }
-}
-
-// Removes every generation but the one to keep, and whatever a build left half-written.
-function kurz_cache_tidy($keep)
-{
-    foreach ((array) @scandir(kurz_cache_path('')) as $name) {
-        if ((strncmp($name, 'g-', 2) === 0 && $name !== $keep) || substr($name, -4) === '.tmp') {
-            kurz_remove(kurz_cache_path($name));
-        }
-    }
-}
-
-// Whether the table with this key failed to parse a short while ago.
-function kurz_marked_broken($key)
-{
-    $path = kurz_cache_path('broken');
-    return @file_get_contents($path) === $key
-        && @filemtime($path) > time() - KURZ_BROKEN_RETRY_SECONDS;
-}
-
-// Builds the cache wanted (see kurz_cache_for); the caller holds the lock. Returns 'ready'
-// (look again), 'broken' (the table does not parse: the newest cache keeps serving) or
-// 'unusable' (the cache cannot be written: read the whole table).
-function kurz_cache_build_locked($wanted)
-{
-    if (is_dir(kurz_cache_path($wanted['generation']))) {
-        return 'ready';
-    }
-    if (kurz_marked_broken($wanted['key'])) {
-        return 'broken';
-    }
-    $current = kurz_cache_current();
-    $keep = $current === null ? '' : $current['generation'];
-    ignore_user_abort(true);
-    try {
-        // Marked before the build: a build that dies (time or memory limit) is not retried by
-        // every following request.
-        kurz_cache_put('broken', $wanted['key']);
-        $built = kurz_cache_build();
-        kurz_cache_put('current', $built['key'] . "\n");
-        @unlink(kurz_cache_path('broken'));
-        kurz_cache_tidy($built['generation']);
-        error_log('kurz: cache built from config.php (' . $built['key'] . ')');
-        return 'ready';
-    } catch (KurzTableError $error) {
-        error_log('kurz: ' . $error->getMessage() . '; the cache built before keeps serving');
-        kurz_cache_tidy($keep);
-        return 'broken';
-    } catch (KurzCacheError $error) {
-        @unlink(kurz_cache_path('broken'));
-        kurz_cache_tidy($keep);
-        return 'unusable';
-    }
-}
-
-// The lock file of the cache, created with the folder, or null when they cannot be written.
-function kurz_cache_lock()
-{
-    $folder = __DIR__ . '/' . KURZ_CACHE;
-    if (!is_dir($folder) && !@mkdir($folder, 0755) && !is_dir($folder)) {
-        return null;
-    }
-    $lock = @fopen($folder . '/lock', 'c');
-    return $lock === false ? null : $lock;
-}
-
-// Waits until the request that builds the cache lets go of the lock: 'ready', or 'unusable'
-// when it takes too long.
-function kurz_wait_for_build($lock)
-{
-    $deadline = microtime(true) + KURZ_BUILD_WAIT_SECONDS;
-    while (microtime(true) < $deadline) {
-        usleep(20000);
-        if (flock($lock, LOCK_SH | LOCK_NB)) {
-            flock($lock, LOCK_UN);
-            return 'ready';
-        }
-    }
-    return 'unusable';
-}
-
-// Builds the cache wanted, or waits while another request builds one. Returns what
-// kurz_cache_build_locked() returns.
-function kurz_cache_update($wanted)
-{
-    $lock = kurz_cache_lock();
-    if ($lock === null) {
-        return 'unusable';
-    }
-    $busy = 0;
-    if (flock($lock, LOCK_EX | LOCK_NB, $busy)) {
-        $state = kurz_cache_build_locked($wanted);
-        flock($lock, LOCK_UN);
-    } else {
-        // No lock at all on this file system: no cache either.
-        $state = $busy ? kurz_wait_for_build($lock) : 'unusable';
-    }
-    fclose($lock);
-    return $state;
-}
-
-// The link of code, null when the code is not there: by the cache of the table as it is now,
-// built first when the table changed; by the newest cache while the table is missing for a
-// moment (a new one moves in) or does not parse; by the whole table when no cache can be kept.
-function kurz_lookup($code)
-{
-    for ($round = 0; $round < 3; $round++) {
-        $stat = @stat(kurz_table_path());
-        if ($stat !== false) {
-            $wanted = kurz_cache_for($stat);
-            $link = kurz_cache_find($wanted, $code);
-            if ($link !== false) {
-                return $link;
-            }
-            $state = kurz_cache_update($wanted);
-            if ($state === 'ready') {
-                continue;
-            }
-            if ($state === 'unusable') {
-                break;
-            }
-        }
-        $current = kurz_cache_current();
-        if ($current === null) {
-            throw new KurzTableError('config.php is missing or does not parse, and there is no cache');
-        }
-        $link = kurz_cache_find($current, $code);
-        if ($link !== false) {
-            return $link;
-        }
-    }
-    return kurz_find_in_table($code);
-}
-
 // ---------------------------------------------------------------------------------------
 
 $code = kurz_code(kurz_raw_code());
 if ($code === null) {
     kurz_not_found();
 }
-try {
-    $link = kurz_lookup($code);
-} catch (KurzTableError $error) {
-    error_log('kurz: ' . $error->getMessage());
-    kurz_server_error();
+$stat = @stat(kurz_table_path());
+$link = $stat === false ? false : kurz_cache_find(kurz_cache_for($stat), $code);
+if ($link === false) {
+    // No cache for this table yet, or no table: build the cache, or use an older one, or the
+    // whole table.
+    require_once __DIR__ . '/kurz-cache.php';
+    try {
+        $link = kurz_lookup($code);
+    } catch (KurzTableError $error) {
+        error_log('kurz: ' . $error->getMessage());
+        kurz_server_error();
+    }
 }
 $location = $link === null ? null : kurz_location($link);
 if ($location === null) {

@@ -80,14 +80,12 @@ def request(port, target, method="GET", timeout=60):
 
 
 class WebSpace:
-    """A temporary folder holding the files of server/ (index.php, config.php, .htaccess)."""
+    """A temporary folder holding the files of server/, as a user uploads them."""
 
     def __init__(self, index_php=None):
         self.root = tempfile.mkdtemp(prefix="kurz-resolver-")
         self.path = os.path.join(self.root, "webspace")
-        os.mkdir(self.path)
-        for name in ("index.php", "config.php", ".htaccess"):
-            shutil.copy(os.path.join(SERVER_DIR, name), self.path)
+        shutil.copytree(SERVER_DIR, self.path)
         if index_php is not None:
             self.write("index.php", index_php)
 
@@ -116,15 +114,25 @@ class WebSpace:
 
 
 def php_command(opcache):
-    """php with OPcache switched on or off for the command line (and so for php -S)."""
-    return ["php", "-d", "opcache.enable_cli=%d" % (1 if opcache else 0)]
+    """php with OPcache on or off. PHP's built-in web server follows opcache.enable (not
+    opcache.enable_cli, which is for scripts run on the command line)."""
+    return ["php", "-d", "opcache.enable=%d" % (1 if opcache else 0)]
 
 
-def opcache_running():
-    """Whether php with OPcache switched on really runs it (the extension is loaded)."""
-    probe = "echo (function_exists('opcache_get_status') && opcache_get_status(false)) ? 'on' : 'off';"
-    result = subprocess.run(php_command(True) + ["-r", probe], capture_output=True, text=True)
-    return result.stdout.strip() == "on"
+def opcache_state(opcache):
+    """'on' or 'off': what a script served by php -S with this setting sees of OPcache."""
+    web = WebSpace()
+    try:
+        web.write("probe.php", b"<?php $s = function_exists('opcache_get_status') ? "
+                               b"opcache_get_status(false) : false; "
+                               b"echo $s && $s['opcache_enabled'] ? 'on' : 'off';")
+        server = PhpServer(web, opcache=opcache, router=None)
+        try:
+            return request(server.port, "/probe.php").body.decode()
+        finally:
+            server.stop()
+    finally:
+        web.remove()
 
 
 class PhpServer:

@@ -10,7 +10,7 @@ import re
 import threading
 import unittest
 
-from resolverfixture import PhpServer, WebSpace, opcache_running, request, table
+from resolverfixture import SERVER_DIR, PhpServer, WebSpace, opcache_state, request, table
 
 OPCACHE = os.environ.get("KURZ_RESOLVER_OPCACHE", "off") == "on"
 BUILT = "kurz: cache built"
@@ -113,8 +113,8 @@ class ResolverTest(unittest.TestCase):
 
 class TargetTest(ResolverTest):
     def test_opcache_as_asked(self):
-        if OPCACHE:
-            self.assertTrue(opcache_running(), "php -d opcache.enable_cli=1 runs without OPcache")
+        self.assertEqual(opcache_state(OPCACHE), "on" if OPCACHE else "off",
+                         "the opcache extension of php-cli is not loaded")
 
     def test_only_http_and_https_links_redirect(self):
         self.web.write_table([("t%d" % i, link) for i, (_, link, _) in enumerate(TARGETS)])
@@ -267,8 +267,7 @@ class CacheTest(ResolverTest):
         server = self.serve()
         self.assertRedirect(request(server.port, "/Ab3"), "https://example.com/a")
         self.assertNotFound(request(server.port, "/Zz9"))
-        self.assertEqual(sorted(os.listdir(self.web.path)),
-                         [".htaccess", "config.php", "config.php.cache", "index.php"])
+        self.assertEqual(sorted(os.listdir(self.web.path)), sorted(os.listdir(SERVER_DIR) + ["config.php.cache"]))
         self.assertEqual(server.log(), "")
 
     def test_broken_table_keeps_the_old_cache(self):

@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""Benchmark of the resolver server/index.php: per-request latency of a redirect and of a 404
+next to a one-line "hello" PHP script (the floor), with OPcache off and on, for link tables of
+1 000, 100 000 and 1 000 000 entries in kurz's exact line format; the first request after a
+publish (which builds the cache); and the peak memory of one request.
+
+Server: PHP's built-in web server (php -S, one worker, Debian's php-cli and its php.ini), no
+router: the resolver is asked as /index.php?CODE, the floor as /hello.php, in turns, by one
+client on the same machine over a fresh TCP connection each (that cost is in the floor too).
+
+Usage: /usr/bin/python3 bench/resolver/bench_resolver.py [--sizes 1000,100000,1000000]
+       [--requests 300] [--entries-per-shard N]"""
+
+import argparse
+import os
+import random
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
+                                "resolver"))
+from resolverfixture import PhpServer, WebSpace, request, starter_table, table_line  # noqa: E402
+
+DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx"
+HELLO = b'<?php echo "hello";\n'
+# Writes the peak memory of each request to a file (only in the memory pass).
+PROBE = b"""<?php
+register_shutdown_function(function () {
+    file_put_contents(__DIR__ . '/memory.log', memory_get_peak_usage() . ' '
+        . memory_get_peak_usage(true) . "\\n", FILE_APPEND);
+});
+"""
+GOAL_RATIO = 1.5
+GOAL_BUILD_SECONDS = 5.0
+GOAL_MEMORY = 8 * 1024 * 1024
+
+
+def code_of(number):
+    """Codes like kurz makes them: base 60 of a time, 6 to 7 digits."""
+    number += 60 ** 5
+    text = ""
+    while number:
+        number, digit = divmod(number, 60)
+        text = DIGITS[digit] + text
+    return text
+
+
+def link_of(number):
+    return "https://www.example.com/verein/2024/berichte/protokoll-%d.pdf?seite=%d" % (number, number % 97)
+
+
+def table_bytes(entries):
+    """A table as kurz leaves it after `entries` publishes: UTF-8 with BOM, CR LF."""
+    head, last = starter_table().rsplit(b"?>", 1)
+    lines = [table_line(code_of(i), link_of(i)).encode() for i in range(entries)]
+    return head + b"\r\n".join(lines) + b"\r\n?>" + last
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
+
+
+def timed(port, target):
+    start = time.perf_counter()
+    answer = request(port, target)
+    return time.perf_counter() - start, answer.status
+
+
+def measure(web, opcache, entries, requests, rng):
+    server = PhpServer(web, opcache=opcache, router=None)
+    try:
+        # The first request after a publish: one more entry, then the cache is built.
+        web.write("config.php", table_bytes(entries))
+        build, status = timed(server.port, "/index.php?" + code_of(entries - 1))
+        assert status == 302, status
+        for _ in range(20):  # warm up (OPcache, page cache)
+            timed(server.port, "/hello.php")
+            timed(server.port, "/index.php?" + code_of(rng.randrange(entries)))
+        times = {"hello": [], "redirect": [], "404": []}
+        for _ in range(requests):
+            times["hello"].append(timed(server.port, "/hello.php")[0])
+            seconds, status = timed(server.port, "/index.php?" + code_of(rng.randrange(entries)))
+            assert status == 302, status
+            times["redirect"].append(seconds)
+            seconds, status = timed(server.port, "/index.php?zz" + code_of(rng.randrange(entries)))
+            assert status == 404, status
+            times["404"].append(seconds)
+        return build, times
+    finally:
+        server.stop()
+
+
+def measure_memory(web, entries, rng):
+    server = PhpServer(web, opcache=False, router=None,
+                       extra_ini=["auto_prepend_file=" + web.file("../probe.php")])
+    try:
+        log = os.path.join(web.root, "memory.log")
+        if os.path.exists(log):
+            os.remove(log)
+        for target in ["/hello.php", "/index.php?" + code_of(rng.randrange(entries)),
+                       "/index.php?zz" + code_of(0)]:
+            request(server.port, target)
+        with open(log) as source:
+            return [tuple(int(v) for v in line.split()) for line in source]
+    finally:
+        server.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--sizes", default="1000,100000,1000000")
+    parser.add_argument("--requests", type=int, default=300)
+    parser.add_argument("--entries-per-shard", type=int)
+    options = parser.parse_args()
+    rng = random.Random(4711)
+    failures = []
+    print("php -S, one worker; times in ms; ratio = p50 / p50 of hello.php in the same run")
+    for entries in [int(size) for size in options.sizes.split(",")]:
+        web = WebSpace()
+        try:
+            web.write("hello.php", HELLO)
+            with open(os.path.join(web.root, "probe.php"), "wb") as probe:
+                probe.write(PROBE)
+            if options.entries_per_shard:
+                with open(web.file("index.php"), "rb") as source:
+                    index = source.read().replace(
+                        b"KURZ_ENTRIES_PER_SHARD = 256;",
+                        b"KURZ_ENTRIES_PER_SHARD = %d;" % options.entries_per_shard)
+                web.write("index.php", index)
+            for opcache in (False, True):
+                build, times = measure(web, opcache, entries, options.requests, rng)
+                floor = statistics.median(times["hello"])
+                line = "%9d entries, OPcache %-3s  build %7.1f" % (
+                    entries, "on" if opcache else "off", build * 1000)
+                for kind in ("hello", "redirect", "404"):
+                    p50 = statistics.median(times[kind])
+                    line += "  %s p50 %.3f p95 %.3f" % (kind, p50 * 1000, percentile(times[kind], 0.95) * 1000)
+                    if kind != "hello":
+                        line += " (x%.2f)" % (p50 / floor)
+                        if p50 > GOAL_RATIO * floor:
+                            failures.append("%d entries %s p50 x%.2f" % (entries, kind, p50 / floor))
+                if build > GOAL_BUILD_SECONDS:
+                    failures.append("%d entries: build %.1f s" % (entries, build))
+                print(line, flush=True)
+            memory = measure_memory(web, entries, rng)
+            print("%9d entries, peak memory per request (used/allocated, KiB): hello %s, redirect %s, 404 %s"
+                  % (entries, *["%d/%d" % (used // 1024, real // 1024) for used, real in memory]), flush=True)
+            if max(real for _, real in memory) > GOAL_MEMORY:
+                failures.append("%d entries: memory above 8 MiB" % entries)
+        finally:
+            web.remove()
+    print("goals (p50 <= %.1f x floor, build <= %.0f s, memory <= 8 MiB): %s"
+          % (GOAL_RATIO, GOAL_BUILD_SECONDS, "met" if not failures else "MISSED: " + "; ".join(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
