@@ -4,14 +4,20 @@ next to a one-line "hello" PHP script (the floor), with OPcache off and on, for 
 1 000, 100 000 and 1 000 000 entries in kurz's exact line format; the first request after a
 publish (which builds the cache); and the peak memory of one request.
 
-Server: PHP's built-in web server (php -S, one worker, Debian's php-cli and its php.ini), no
-router: the resolver is asked as /index.php?CODE, the floor as /hello.php, in turns, by one
-client on the same machine over a fresh TCP connection each (that cost is in the floor too).
+Servers, each with Debian's packages and php.ini:
+  apache  Apache 2.4 with mod_php (prefork), the web space in k/ with its .htaccess
+          (AllowOverride FileInfo Limit, mod_rewrite): the resolver is asked as /k/CODE, the
+          floor as /hello.php beside k/. OPcache off by php_admin_flag opcache.enable.
+  php     PHP's built-in web server (php -S, one worker), no router: the resolver is asked as
+          /index.php?CODE, the floor as /hello.php. OPcache off by -d opcache.enable=0.
+Requests go in turns (hello, redirect, 404) from one client on the same machine over a fresh
+TCP connection each; that cost is in the floor too. Memory is measured under php -S.
 
 Usage: /usr/bin/python3 bench/resolver/bench_resolver.py [--sizes 1000,100000,1000000]
-       [--requests 300] [--entries-per-shard N]"""
+       [--servers apache,php] [--requests 300] [--entries-per-shard N]"""
 
 import argparse
+import functools
 import os
 import random
 import statistics
@@ -20,10 +26,13 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
                                 "resolver"))
-from resolverfixture import PhpServer, WebSpace, request, starter_table, table_line  # noqa: E402
+from resolverfixture import (Apache, PhpServer, WebSpace, apache_available,  # noqa: E402
+                             request, starter_table, table_line)
 
 DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx"
 HELLO = b'<?php echo "hello";\n'
+OPCACHE_PROBE = (b"<?php $s = function_exists('opcache_get_status') ? opcache_get_status(false) : false;"
+                 b" echo $s && $s['opcache_enabled'] ? 'on' : 'off';")
 # Writes the peak memory of each request to a file (only in the memory pass).
 PROBE = b"""<?php
 register_shutdown_function(function () {
@@ -50,6 +59,7 @@ def link_of(number):
     return "https://www.example.com/verein/2024/berichte/protokoll-%d.pdf?seite=%d" % (number, number % 97)
 
 
+@functools.lru_cache(maxsize=1)
 def table_bytes(entries):
     """A table as kurz leaves it after `entries` publishes: UTF-8 with BOM, CR LF."""
     head, last = starter_table().rsplit(b"?>", 1)
@@ -68,28 +78,71 @@ def timed(port, target):
     return time.perf_counter() - start, answer.status
 
 
-def measure(web, opcache, entries, requests, rng):
-    server = PhpServer(web, opcache=opcache, router=None)
-    try:
-        # The first request after a publish: one more entry, then the cache is built.
-        web.write("config.php", table_bytes(entries))
-        build, status = timed(server.port, "/index.php?" + code_of(entries - 1))
+class PhpTargets:
+    """php -S over the web space."""
+
+    def __init__(self, web, opcache):
+        self.web = web
+        self.server = PhpServer(web, opcache=opcache, router=None)
+        self.port = self.server.port
+        self.hello = "/hello.php"
+        self.probe = "/opcache-probe.php"
+
+    def code(self, code):
+        return "/index.php?" + code
+
+    def stop(self):
+        self.server.stop()
+
+
+class ApacheTargets:
+    """Apache with mod_php; the web space is the folder k/ of its document root."""
+
+    def __init__(self, web, opcache):
+        self.web = web
+        docroot = os.path.join(web.root, "htdocs")
+        os.makedirs(docroot, exist_ok=True)
+        for name in ("hello.php", "opcache-probe.php"):
+            os.replace(web.file(name), os.path.join(docroot, name)) if os.path.exists(web.file(name)) else None
+        if not os.path.exists(os.path.join(docroot, "k")):
+            os.rename(web.path, os.path.join(docroot, "k"))
+            web.path = os.path.join(docroot, "k")
+        if os.geteuid() == 0:  # Apache serves as nobody
+            for folder in (web.root, docroot):
+                os.chmod(folder, 0o755)
+            os.chmod(web.path, 0o777)
+        self.server = Apache(docroot, extra="php_admin_flag opcache.enable %s" % ("on" if opcache else "off"))
+        self.port = self.server.port
+        self.hello = "/hello.php"
+        self.probe = "/opcache-probe.php"
+
+    def code(self, code):
+        return "/k/" + code
+
+    def stop(self):
+        self.server.stop()
+
+
+def measure(targets, entries, requests, rng):
+    """The first request after a publish (the cache build), then latencies."""
+    web, port = targets.web, targets.port
+    opcache = request(port, targets.probe).body.decode()
+    web.write("config.php", table_bytes(entries))
+    build, status = timed(port, targets.code(code_of(entries - 1)))
+    assert status == 302, status
+    for _ in range(20):  # warm up (OPcache, page cache, Apache's children)
+        timed(port, targets.hello)
+        timed(port, targets.code(code_of(rng.randrange(entries))))
+    times = {"hello": [], "redirect": [], "404": []}
+    for _ in range(requests):
+        times["hello"].append(timed(port, targets.hello)[0])
+        seconds, status = timed(port, targets.code(code_of(rng.randrange(entries))))
         assert status == 302, status
-        for _ in range(20):  # warm up (OPcache, page cache)
-            timed(server.port, "/hello.php")
-            timed(server.port, "/index.php?" + code_of(rng.randrange(entries)))
-        times = {"hello": [], "redirect": [], "404": []}
-        for _ in range(requests):
-            times["hello"].append(timed(server.port, "/hello.php")[0])
-            seconds, status = timed(server.port, "/index.php?" + code_of(rng.randrange(entries)))
-            assert status == 302, status
-            times["redirect"].append(seconds)
-            seconds, status = timed(server.port, "/index.php?zz" + code_of(rng.randrange(entries)))
-            assert status == 404, status
-            times["404"].append(seconds)
-        return build, times
-    finally:
-        server.stop()
+        times["redirect"].append(seconds)
+        seconds, status = timed(port, targets.code("zz" + code_of(rng.randrange(entries))))
+        assert status == 404, status
+        times["404"].append(seconds)
+    return opcache, build, times
 
 
 def measure_memory(web, entries, rng):
@@ -108,49 +161,60 @@ def measure_memory(web, entries, rng):
         server.stop()
 
 
+def report(server, entries, opcache, build, times, failures):
+    floor = statistics.median(times["hello"])
+    line = "%-6s %9d entries, OPcache %-3s  build %7.1f" % (server, entries, opcache, build * 1000)
+    for kind in ("hello", "redirect", "404"):
+        p50 = statistics.median(times[kind])
+        line += "  %s p50 %.3f p95 %.3f" % (kind, p50 * 1000, percentile(times[kind], 0.95) * 1000)
+        if kind != "hello":
+            line += " (x%.2f)" % (p50 / floor)
+            if p50 > GOAL_RATIO * floor:
+                failures.append("%s %d entries OPcache %s %s p50 x%.2f" % (server, entries, opcache, kind, p50 / floor))
+    if build > GOAL_BUILD_SECONDS:
+        failures.append("%s %d entries: build %.1f s" % (server, entries, build))
+    print(line, flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--sizes", default="1000,100000,1000000")
+    parser.add_argument("--servers", default="apache,php" if apache_available() else "php")
     parser.add_argument("--requests", type=int, default=300)
     parser.add_argument("--entries-per-shard", type=int)
     options = parser.parse_args()
     rng = random.Random(4711)
     failures = []
-    print("php -S, one worker; times in ms; ratio = p50 / p50 of hello.php in the same run")
+    print("times in ms; (xN) = p50 / p50 of hello.php in the same run")
     for entries in [int(size) for size in options.sizes.split(",")]:
-        web = WebSpace()
-        try:
-            web.write("hello.php", HELLO)
-            with open(os.path.join(web.root, "probe.php"), "wb") as probe:
-                probe.write(PROBE)
-            if options.entries_per_shard:
-                with open(web.file("index.php"), "rb") as source:
-                    index = source.read().replace(
-                        b"KURZ_ENTRIES_PER_SHARD = 256;",
-                        b"KURZ_ENTRIES_PER_SHARD = %d;" % options.entries_per_shard)
-                web.write("index.php", index)
-            for opcache in (False, True):
-                build, times = measure(web, opcache, entries, options.requests, rng)
-                floor = statistics.median(times["hello"])
-                line = "%9d entries, OPcache %-3s  build %7.1f" % (
-                    entries, "on" if opcache else "off", build * 1000)
-                for kind in ("hello", "redirect", "404"):
-                    p50 = statistics.median(times[kind])
-                    line += "  %s p50 %.3f p95 %.3f" % (kind, p50 * 1000, percentile(times[kind], 0.95) * 1000)
-                    if kind != "hello":
-                        line += " (x%.2f)" % (p50 / floor)
-                        if p50 > GOAL_RATIO * floor:
-                            failures.append("%d entries %s p50 x%.2f" % (entries, kind, p50 / floor))
-                if build > GOAL_BUILD_SECONDS:
-                    failures.append("%d entries: build %.1f s" % (entries, build))
-                print(line, flush=True)
-            memory = measure_memory(web, entries, rng)
-            print("%9d entries, peak memory per request (used/allocated, KiB): hello %s, redirect %s, 404 %s"
-                  % (entries, *["%d/%d" % (used // 1024, real // 1024) for used, real in memory]), flush=True)
-            if max(real for _, real in memory) > GOAL_MEMORY:
-                failures.append("%d entries: memory above 8 MiB" % entries)
-        finally:
-            web.remove()
+        for server in options.servers.split(","):
+            web = WebSpace()
+            try:
+                web.write("hello.php", HELLO)
+                web.write("opcache-probe.php", OPCACHE_PROBE)
+                with open(os.path.join(web.root, "probe.php"), "wb") as probe:
+                    probe.write(PROBE)
+                if options.entries_per_shard:
+                    with open(web.file("index.php"), "rb") as source:
+                        index = source.read().replace(
+                            b"KURZ_ENTRIES_PER_SHARD = 256;",
+                            b"KURZ_ENTRIES_PER_SHARD = %d;" % options.entries_per_shard)
+                    web.write("index.php", index)
+                for opcache in (False, True):
+                    targets = (ApacheTargets if server == "apache" else PhpTargets)(web, opcache)
+                    try:
+                        state, build, times = measure(targets, entries, options.requests, rng)
+                    finally:
+                        targets.stop()
+                    report(server, entries, state, build, times, failures)
+                if server == "php":
+                    memory = measure_memory(web, entries, rng)
+                    print("php    %9d entries, peak memory per request (used/allocated, KiB): hello %s, redirect %s, 404 %s"
+                          % (entries, *["%d/%d" % (used // 1024, real // 1024) for used, real in memory]), flush=True)
+                    if max(real for _, real in memory) > GOAL_MEMORY:
+                        failures.append("%d entries: memory above 8 MiB" % entries)
+            finally:
+                web.remove()
     print("goals (p50 <= %.1f x floor, build <= %.0f s, memory <= 8 MiB): %s"
           % (GOAL_RATIO, GOAL_BUILD_SECONDS, "met" if not failures else "MISSED: " + "; ".join(failures)))
     return 1 if failures else 0

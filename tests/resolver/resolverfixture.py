@@ -113,6 +113,108 @@ class WebSpace:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+MODULES = "/usr/lib/apache2/modules"
+CONFIG = """\
+ServerRoot "{root}"
+ServerName 127.0.0.1
+Listen {host}:{port}
+PidFile "{root}/httpd.pid"
+ErrorLog "{root}/error.log"
+LogLevel warn
+DefaultRuntimeDir "{root}"
+Mutex file:{root} default
+{user}
+LoadModule mpm_prefork_module {modules}/mod_mpm_prefork.so
+LoadModule authz_core_module {modules}/mod_authz_core.so
+LoadModule authz_host_module {modules}/mod_authz_host.so
+{access_compat}
+LoadModule alias_module {modules}/mod_alias.so
+LoadModule dir_module {modules}/mod_dir.so
+LoadModule mime_module {modules}/mod_mime.so
+LoadModule php_module {modules}/libphp8.2.so
+{rewrite}
+StartServers 2
+MinSpareServers 1
+MaxSpareServers 2
+TypesConfig /etc/mime.types
+DirectoryIndex index.html index.php
+<FilesMatch "\\.php$">
+    SetHandler application/x-httpd-php
+</FilesMatch>
+DocumentRoot "{docroot}"
+<Directory />
+    AllowOverride None
+    Require all denied
+</Directory>
+<Directory "{docroot}">
+    Options Indexes FollowSymLinks
+    AllowOverride FileInfo Limit
+    Require all granted
+</Directory>
+{extra}
+"""
+
+def load(module, wanted):
+    return "LoadModule %s_module %s/mod_%s.so" % (module, MODULES, module) if wanted else ""
+
+
+def apache_available():
+    return shutil.which("apache2") is not None and os.path.exists(MODULES + "/libphp8.2.so")
+
+
+class Apache:
+    """A private Apache 2.4 with mod_php (prefork) over docroot, whose folders allow only
+    "AllowOverride FileInfo Limit"; as root it serves as nobody. extra: more configuration
+    lines (php_admin_value ...)."""
+
+    def __init__(self, docroot, rewrite=True, access_compat=True, extra=""):
+        self.root = os.path.join(os.path.dirname(docroot), "apache")
+        os.makedirs(self.root, exist_ok=True)
+        user = "User nobody\nGroup nogroup" if os.geteuid() == 0 else ""
+        for _ in range(5):
+            self.port = free_port()
+            with open(os.path.join(self.root, "httpd.conf"), "w") as config:
+                config.write(CONFIG.format(
+                    root=self.root, host=HOST, port=self.port, user=user, modules=MODULES,
+                    docroot=docroot,
+                    rewrite=load("rewrite", rewrite), access_compat=load("access_compat", access_compat),
+                    extra=extra))
+            self.process = subprocess.Popen(
+                ["apache2", "-f", os.path.join(self.root, "httpd.conf"), "-DFOREGROUND"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True)  # Apache signals its whole process group on stopping
+            if self._wait_until_up():
+                return
+            self.stop()
+        raise RuntimeError("apache2 did not start:\n" + self.log())
+
+    def _wait_until_up(self):
+        for _ in range(200):
+            if self.process.poll() is not None:
+                return False
+            try:
+                request(self.port, "/", timeout=2)
+                return True
+            except OSError:
+                time.sleep(0.05)
+        return False
+
+    def log(self):
+        try:
+            with open(os.path.join(self.root, "error.log"), errors="replace") as source:
+                return source.read()
+        except FileNotFoundError:
+            return ""
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
 def php_command(opcache):
     """php with OPcache on or off. PHP's built-in web server follows opcache.enable (not
     opcache.enable_cli, which is for scripts run on the command line)."""

@@ -9,55 +9,12 @@ The instance has its own configuration and listens on 127.0.0.1 at a free port; 
 serves as nobody."""
 
 import os
-import shutil
-import subprocess
-import time
 import unittest
 
-from resolverfixture import HOST, WebSpace, free_port, request
+from resolverfixture import Apache, WebSpace, apache_available, request
 
-MODULES = "/usr/lib/apache2/modules"
 SECRET = b"geheim-4711"
 LINK = "https://example.com/ziel"
-
-CONFIG = """\
-ServerRoot "{root}"
-ServerName 127.0.0.1
-Listen {host}:{port}
-PidFile "{root}/httpd.pid"
-ErrorLog "{root}/error.log"
-LogLevel warn
-DefaultRuntimeDir "{root}"
-Mutex file:{root} default
-{user}
-LoadModule mpm_prefork_module {modules}/mod_mpm_prefork.so
-LoadModule authz_core_module {modules}/mod_authz_core.so
-LoadModule authz_host_module {modules}/mod_authz_host.so
-{access_compat}
-LoadModule alias_module {modules}/mod_alias.so
-LoadModule dir_module {modules}/mod_dir.so
-LoadModule mime_module {modules}/mod_mime.so
-LoadModule php_module {modules}/libphp8.2.so
-{rewrite}
-StartServers 2
-MinSpareServers 1
-MaxSpareServers 2
-TypesConfig /etc/mime.types
-DirectoryIndex index.html index.php
-<FilesMatch "\\.php$">
-    SetHandler application/x-httpd-php
-</FilesMatch>
-DocumentRoot "{docroot}"
-<Directory />
-    AllowOverride None
-    Require all denied
-</Directory>
-<Directory "{docroot}">
-    Options Indexes FollowSymLinks
-    AllowOverride FileInfo Limit
-    Require all granted
-</Directory>
-"""
 
 # Files that can lie beside the table: kurz's upload under a temporary name, the table set
 # aside during an SFTP publish, the lock of a publish and a broken lock renamed, editor
@@ -65,62 +22,6 @@ DocumentRoot "{docroot}"
 LEFTOVERS = ["config.php.kurz-0123abcd.tmp", "config.php.kurz-0123abcd.old",
              "config.php.lock/owner", "config.php.lock.4f2a/owner", ".config.php.swp",
              "config.php~", "config.php.bak", "#config.php#", "notes.txt"]
-
-
-def load(module, wanted):
-    return "LoadModule %s_module %s/mod_%s.so" % (module, MODULES, module) if wanted else ""
-
-
-def apache_available():
-    return shutil.which("apache2") is not None and os.path.exists(MODULES + "/libphp8.2.so")
-
-
-class Apache:
-    def __init__(self, docroot, rewrite, access_compat):
-        self.root = os.path.join(os.path.dirname(docroot), "apache")
-        os.mkdir(self.root)
-        user = "User nobody\nGroup nogroup" if os.geteuid() == 0 else ""
-        for _ in range(5):
-            self.port = free_port()
-            with open(os.path.join(self.root, "httpd.conf"), "w") as config:
-                config.write(CONFIG.format(
-                    root=self.root, host=HOST, port=self.port, user=user, modules=MODULES,
-                    docroot=docroot,
-                    rewrite=load("rewrite", rewrite), access_compat=load("access_compat", access_compat)))
-            self.process = subprocess.Popen(
-                ["apache2", "-f", os.path.join(self.root, "httpd.conf"), "-DFOREGROUND"],
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                start_new_session=True)  # Apache signals its whole process group on stopping
-            if self._wait_until_up():
-                return
-            self.stop()
-        raise RuntimeError("apache2 did not start:\n" + self.log())
-
-    def _wait_until_up(self):
-        for _ in range(200):
-            if self.process.poll() is not None:
-                return False
-            try:
-                request(self.port, "/", timeout=2)
-                return True
-            except OSError:
-                time.sleep(0.05)
-        return False
-
-    def log(self):
-        try:
-            with open(os.path.join(self.root, "error.log"), errors="replace") as source:
-                return source.read()
-        except FileNotFoundError:
-            return ""
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
 
 
 @unittest.skipUnless(apache_available(), "needs apache2 and libapache2-mod-php")
