@@ -104,11 +104,17 @@ function kurz_cache_current()
     return kurz_cache_for(array('mtime' => $key[0], 'size' => (int) $key[1], 'ino' => $key[2]));
 }
 
-// Writes the shards of one cache.
+// Writes the shards of one cache. Each shard file is written once: the entries first go, in
+// table order, into a few partition files (by the top bits of the shard number), then each
+// partition is split into its shards in memory. So a table of a million entries makes a few
+// hundred appends and one write per shard, with little memory.
 final class KurzShardWriter
 {
+    const PARTITION_BITS = 6;
+
     private $folder;
-    private $mask;
+    private $bits;
+    private $partitionBits;
     private $buffers;
     private $buffered = 0;
     private $flushed = false;
@@ -119,9 +125,9 @@ final class KurzShardWriter
             throw new KurzCacheError('cannot create ' . $folder);
         }
         $this->folder = $folder;
-        $this->mask = (1 << $bits) - 1;
-        $this->buffers = array_fill(0, $this->mask + 1, '');
-        $this->writeHeads();
+        $this->bits = $bits;
+        $this->partitionBits = min($bits, self::PARTITION_BITS);
+        $this->buffers = array_fill(0, 1 << $this->partitionBits, '');
     }
 
     // One entry; entries the resolver would never serve are left out.
@@ -131,8 +137,9 @@ final class KurzShardWriter
         if (!is_string($link) || strpos($link, "\n") !== false || !kurz_code_allowed($code)) {
             return;
         }
-        $line = $code . "\t" . $link . "\n";
-        $this->buffers[crc32($code) & $this->mask] .= $line;
+        $shard = crc32($code) & ((1 << $this->bits) - 1);
+        $line = $shard . "\t" . $code . "\t" . $link . "\n";
+        $this->buffers[$shard >> ($this->bits - $this->partitionBits)] .= $line;
         $this->buffered += strlen($line);
         if ($this->buffered >= KURZ_FLUSH_BYTES) {
             $this->flush();
@@ -142,36 +149,56 @@ final class KurzShardWriter
     // Forgets every entry so far (the table said "$conf = array();").
     public function clear()
     {
-        $this->buffers = array_fill(0, $this->mask + 1, '');
+        $this->buffers = array_fill(0, 1 << $this->partitionBits, '');
         $this->buffered = 0;
         if ($this->flushed) {
-            $this->writeHeads();
+            foreach (array_keys($this->buffers) as $partition) {
+                $this->write($this->partitionPath($partition), '', 0);
+            }
         }
     }
 
-    public function flush()
+    // Writes every shard file.
+    public function finish()
     {
-        foreach ($this->buffers as $shard => $text) {
-            if ($text !== '') {
-                $this->write($shard, $text, FILE_APPEND);
-                $this->buffers[$shard] = '';
+        $this->flush();
+        $perPartition = 1 << ($this->bits - $this->partitionBits);
+        foreach (array_keys($this->buffers) as $partition) {
+            $path = $this->partitionPath($partition);
+            $shards = array_fill(0, $perPartition, KURZ_SHARD_HEAD);
+            $lines = (string) @file_get_contents($path);
+            $start = 0;
+            while (($tab = strpos($lines, "\t", $start)) !== false) {
+                $end = strpos($lines, "\n", $tab);
+                $shard = (int) substr($lines, $start, $tab - $start);
+                $shards[$shard & ($perPartition - 1)] .= substr($lines, $tab + 1, $end - $tab);
+                $start = $end + 1;
             }
+            @unlink($path);
+            $first = $partition * $perPartition;
+            foreach ($shards as $index => $text) {
+                $this->write($this->folder . '/' . dechex($first + $index) . '.php', $text, 0);
+            }
+        }
+    }
+
+    private function flush()
+    {
+        foreach ($this->buffers as $partition => $text) {
+            $this->write($this->partitionPath($partition), $text, FILE_APPEND);
+            $this->buffers[$partition] = '';
         }
         $this->buffered = 0;
         $this->flushed = true;
     }
 
-    private function writeHeads()
+    private function partitionPath($partition)
     {
-        for ($shard = 0; $shard <= $this->mask; $shard++) {
-            $this->write($shard, KURZ_SHARD_HEAD, 0);
-        }
-        $this->flushed = false;
+        return $this->folder . '/p' . $partition . '.tmp';
     }
 
-    private function write($shard, $text, $flags)
+    private function write($path, $text, $flags)
     {
-        $path = $this->folder . '/' . dechex($shard) . '.php';
         if (@file_put_contents($path, $text, $flags) !== strlen($text)) {
             throw new KurzCacheError('cannot write ' . $path);
         }
@@ -235,7 +262,7 @@ function kurz_cache_build()
             $writer->add($code, $link);
         }
     }
-    $writer->flush();
+    $writer->finish();
     if (!@rename($folder, kurz_cache_path($cache['generation']))) {
         throw new KurzCacheError('cannot rename ' . $folder);
     }

@@ -43,6 +43,8 @@ register_shutdown_function(function () {
 GOAL_RATIO = 1.5
 GOAL_BUILD_SECONDS = 5.0
 GOAL_MEMORY = 8 * 1024 * 1024
+# Debian's php.ini for web servers (php -S follows the command line's, which has no limit).
+MEMORY_LIMIT = ["memory_limit=128M"]
 
 
 def code_of(number):
@@ -83,7 +85,7 @@ class PhpTargets:
 
     def __init__(self, web, opcache):
         self.web = web
-        self.server = PhpServer(web, opcache=opcache, router=None)
+        self.server = PhpServer(web, opcache=opcache, router=None, extra_ini=MEMORY_LIMIT)
         self.port = self.server.port
         self.hello = "/hello.php"
         self.probe = "/opcache-probe.php"
@@ -146,15 +148,18 @@ def measure(targets, entries, requests, rng):
 
 
 def measure_memory(web, entries, rng):
+    """Peak memory of hello.php, of the request that builds the cache, of a redirect and of a
+    404, with memory_limit 128M as Debian's web servers have it."""
     server = PhpServer(web, opcache=False, router=None,
-                       extra_ini=["auto_prepend_file=" + web.file("../probe.php")])
+                       extra_ini=["auto_prepend_file=" + web.file("../probe.php")] + MEMORY_LIMIT)
     try:
         log = os.path.join(web.root, "memory.log")
         if os.path.exists(log):
             os.remove(log)
-        for target in ["/hello.php", "/index.php?" + code_of(rng.randrange(entries)),
-                       "/index.php?zz" + code_of(0)]:
-            request(server.port, target)
+        request(server.port, "/hello.php")
+        web.write("config.php", table_bytes(entries))
+        for target in [code_of(entries - 1), code_of(rng.randrange(entries)), "zz" + code_of(0)]:
+            assert request(server.port, "/index.php?" + target).status in (302, 404)
         with open(log) as source:
             return [tuple(int(v) for v in line.split()) for line in source]
     finally:
@@ -209,8 +214,11 @@ def main():
                     report(server, entries, state, build, times, failures)
                 if server == "php":
                     memory = measure_memory(web, entries, rng)
-                    print("php    %9d entries, peak memory per request (used/allocated, KiB): hello %s, redirect %s, 404 %s"
-                          % (entries, *["%d/%d" % (used // 1024, real // 1024) for used, real in memory]), flush=True)
+                    print("php    %9d entries, peak memory (used/allocated, KiB): hello %s, "
+                          "cache build %s, redirect %s, 404 %s"
+                          % (entries, *["%d/%d" % (used // 1024, real // 1024) for used, real in memory]),
+                          flush=True)
+                    del memory[1]  # the build is no click
                     if max(real for _, real in memory) > GOAL_MEMORY:
                         failures.append("%d entries: memory above 8 MiB" % entries)
             finally:
