@@ -13,8 +13,6 @@
 // A cache is written into a temporary folder and renamed to its generation name when it is
 // whole, so a request finds the cache of the table it sees whole, or not at all.
 
-// While the cache is built, entries wait in memory up to this size before they are written.
-const KURZ_FLUSH_BYTES = 16777216;
 // A request that finds another one building the cache waits this long for it.
 const KURZ_BUILD_WAIT_SECONDS = 10;
 // A table that did not parse is tried again after this time even if it did not change.
@@ -106,18 +104,19 @@ function kurz_cache_current()
 
 // Writes the shards of one cache. Each shard file is written once: the entries first go, in
 // table order, into a few partition files (by the top bits of the shard number), then each
-// partition is split into its shards in memory. So a table of a million entries makes a few
-// hundred appends and one write per shard, with little memory.
+// partition is split into its shards in memory. So a table of a million entries takes a few
+// thousand appends and one write per shard, and little memory.
 final class KurzShardWriter
 {
     const PARTITION_BITS = 6;
+    // A partition's entries wait in memory up to this size before they are appended.
+    const BUFFER_BYTES = 65536;
 
     private $folder;
     private $bits;
     private $partitionBits;
     private $buffers;
-    private $buffered = 0;
-    private $flushed = false;
+    private $written = false;
 
     public function __construct($folder, $bits)
     {
@@ -130,29 +129,28 @@ final class KurzShardWriter
         $this->buffers = array_fill(0, 1 << $this->partitionBits, '');
     }
 
-    // One entry; entries the resolver would never serve are left out.
+    // One entry. A code or link that would break the shard's lines is left out: the resolver
+    // never serves such a code, nor a link with a line break.
     public function add($code, $link)
     {
         $code = (string) $code;
-        if (!is_string($link) || strpos($link, "\n") !== false || !kurz_code_allowed($code)) {
+        if (!is_string($link) || strpos($link, "\n") !== false || strpbrk($code, "\t\n") !== false) {
             return;
         }
         $shard = crc32($code) & ((1 << $this->bits) - 1);
-        $line = $shard . "\t" . $code . "\t" . $link . "\n";
-        $this->buffers[$shard >> ($this->bits - $this->partitionBits)] .= $line;
-        $this->buffered += strlen($line);
-        if ($this->buffered >= KURZ_FLUSH_BYTES) {
-            $this->flush();
+        $partition = $shard >> ($this->bits - $this->partitionBits);
+        $this->buffers[$partition] .= $shard . "\t" . $code . "\t" . $link . "\n";
+        if (strlen($this->buffers[$partition]) >= self::BUFFER_BYTES) {
+            $this->append($partition);
         }
     }
 
     // Forgets every entry so far (the table said "$conf = array();").
     public function clear()
     {
-        $this->buffers = array_fill(0, 1 << $this->partitionBits, '');
-        $this->buffered = 0;
-        if ($this->flushed) {
-            foreach (array_keys($this->buffers) as $partition) {
+        foreach (array_keys($this->buffers) as $partition) {
+            $this->buffers[$partition] = '';
+            if ($this->written) {
                 $this->write($this->partitionPath($partition), '', 0);
             }
         }
@@ -161,12 +159,13 @@ final class KurzShardWriter
     // Writes every shard file.
     public function finish()
     {
-        $this->flush();
         $perPartition = 1 << ($this->bits - $this->partitionBits);
         foreach (array_keys($this->buffers) as $partition) {
+            $this->append($partition);
             $path = $this->partitionPath($partition);
-            $shards = array_fill(0, $perPartition, KURZ_SHARD_HEAD);
             $lines = (string) @file_get_contents($path);
+            @unlink($path);
+            $shards = array_fill(0, $perPartition, KURZ_SHARD_HEAD);
             $start = 0;
             while (($tab = strpos($lines, "\t", $start)) !== false) {
                 $end = strpos($lines, "\n", $tab);
@@ -174,7 +173,6 @@ final class KurzShardWriter
                 $shards[$shard & ($perPartition - 1)] .= substr($lines, $tab + 1, $end - $tab);
                 $start = $end + 1;
             }
-            @unlink($path);
             $first = $partition * $perPartition;
             foreach ($shards as $index => $text) {
                 $this->write($this->folder . '/' . dechex($first + $index) . '.php', $text, 0);
@@ -182,14 +180,11 @@ final class KurzShardWriter
         }
     }
 
-    private function flush()
+    private function append($partition)
     {
-        foreach ($this->buffers as $partition => $text) {
-            $this->write($this->partitionPath($partition), $text, FILE_APPEND);
-            $this->buffers[$partition] = '';
-        }
-        $this->buffered = 0;
-        $this->flushed = true;
+        $this->write($this->partitionPath($partition), $this->buffers[$partition], FILE_APPEND);
+        $this->buffers[$partition] = '';
+        $this->written = true;
     }
 
     private function partitionPath($partition)
