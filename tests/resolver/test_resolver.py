@@ -246,6 +246,21 @@ class CacheTest(ResolverTest):
         generations = [name for name in os.listdir(self.web.cache()) if name.startswith("g-")]
         self.assertEqual(len(generations), 1)
 
+    def test_big_table_with_a_reset_in_the_middle(self):
+        # Big enough that the build writes its partitions in several pieces before the reset.
+        before = [("b%d" % i, "https://example.com/verein/berichte/2024/protokoll-b%d.pdf" % i)
+                  for i in range(80000)]
+        after = [("a%d" % i, "https://example.com/a%d" % i) for i in range(3000)] + [
+            ("b7", "https://example.com/again")]
+        reset = table(before).replace(b"?>\r\n", b"$conf = array();\r\n?>\r\n")
+        self.web.write("config.php", table(after, base=reset))
+        server = self.serve()
+        for code, link in after[::250] + after[-1:]:
+            self.assertRedirect(request(server.port, "/" + code), link)
+        for code in ["b0", "b12345", "b79999"]:
+            self.assertNotFound(request(server.port, "/" + code))
+        self.assertEqual(self.builds(server), 1)
+
     def test_rebuilt_when_the_table_changes(self):
         self.web.write_table([("Ab3", "https://example.com/a")])
         server = self.serve()
