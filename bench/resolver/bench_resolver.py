@@ -7,7 +7,8 @@ publish (which builds the cache); and the peak memory of one request.
 Servers, each with Debian's packages and php.ini:
   apache  Apache 2.4 with mod_php (prefork), the web space in k/ with its .htaccess
           (AllowOverride FileInfo Limit, mod_rewrite): the resolver is asked as /k/CODE, the
-          floor as /hello.php beside k/. OPcache off by php_admin_flag opcache.enable.
+          floor as /h/hello, where the same .htaccess leads to a hello index.php (so both pay
+          the same rewrite). OPcache off by php_admin_flag opcache.enable.
   php     PHP's built-in web server (php -S, one worker), no router: the resolver is asked as
           /index.php?CODE, the floor as /hello.php. OPcache off by -d opcache.enable=0.
 Requests go in turns (hello, redirect, 404) from one client on the same machine over a fresh
@@ -20,6 +21,7 @@ import argparse
 import functools
 import os
 import random
+import shutil
 import statistics
 import sys
 import time
@@ -104,8 +106,14 @@ class ApacheTargets:
         self.web = web
         docroot = os.path.join(web.root, "htdocs")
         os.makedirs(docroot, exist_ok=True)
-        for name in ("hello.php", "opcache-probe.php"):
-            os.replace(web.file(name), os.path.join(docroot, name)) if os.path.exists(web.file(name)) else None
+        # The floor sits in a folder h/ of its own with the same .htaccess, so that it pays the
+        # same rewrite: h/index.php says hello.
+        hello = os.path.join(docroot, "h")
+        os.makedirs(hello, exist_ok=True)
+        shutil.copy(web.file(".htaccess"), hello)
+        shutil.copy(web.file("hello.php"), os.path.join(hello, "index.php"))
+        if os.path.exists(web.file("opcache-probe.php")):
+            os.replace(web.file("opcache-probe.php"), os.path.join(docroot, "opcache-probe.php"))
         if not os.path.exists(os.path.join(docroot, "k")):
             os.rename(web.path, os.path.join(docroot, "k"))
             web.path = os.path.join(docroot, "k")
@@ -115,7 +123,7 @@ class ApacheTargets:
             os.chmod(web.path, 0o777)
         self.server = Apache(docroot, extra="php_admin_flag opcache.enable %s" % ("on" if opcache else "off"))
         self.port = self.server.port
-        self.hello = "/hello.php"
+        self.hello = "/h/hello"
         self.probe = "/opcache-probe.php"
 
     def code(self, code):
