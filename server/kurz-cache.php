@@ -163,15 +163,15 @@ final class KurzShardWriter
         foreach (array_keys($this->buffers) as $partition) {
             $this->append($partition);
             $path = $this->partitionPath($partition);
-            $lines = (string) @file_get_contents($path);
+            $lines = explode("\n", (string) @file_get_contents($path));
             @unlink($path);
             $shards = array_fill(0, $perPartition, KURZ_SHARD_HEAD);
-            $start = 0;
-            while (($tab = strpos($lines, "\t", $start)) !== false) {
-                $end = strpos($lines, "\n", $tab);
-                $shard = (int) substr($lines, $start, $tab - $start);
-                $shards[$shard & ($perPartition - 1)] .= substr($lines, $tab + 1, $end - $tab);
-                $start = $end + 1;
+            foreach ($lines as $line) {
+                $tab = strpos($line, "\t");
+                if ($tab !== false) {
+                    // The line starts with its shard number.
+                    $shards[((int) $line) & ($perPartition - 1)] .= substr($line, $tab + 1) . "\n";
+                }
             }
             $first = $partition * $perPartition;
             foreach ($shards as $index => $text) {
