@@ -162,6 +162,12 @@ void Tkurz::buildCard1() {
 
     btKonfig = addButton(Card1, "btKonfig", QStringLiteral("Konfiguration"),
                          QRect(353, 10, 110, 25), Card::Anchor::RightTop);
+    // The published links, beside "Konfiguration" and in line with Label1.
+    Links = new ClickLabel(QStringLiteral("Links"), Card1);
+    Links->setObjectName(QStringLiteral("Links"));
+    Links->setToolTip(QStringLiteral("Veröffentlichte Links anzeigen, ändern und löschen"));
+    Links->setCursor(Qt::PointingHandCursor);
+    Links->move(scaled(300), scaled(14));
     btKuerzen = addButton(Card1, "btKuerzen", QStringLiteral("Verkürzen"), QRect(169, 137, 88, 25),
                           Card::Anchor::RightBottom);
     btupload = addButton(Card1, "btupload", QStringLiteral("Hochladen"), QRect(273, 137, 100, 25),
@@ -216,6 +222,7 @@ void Tkurz::connectHandlers() {
     connect(Label1, &ClickLabel::clicked, this, [this] { runHandler(&Tkurz::Label1Click); });
     connect(Label2, &ClickLabel::clicked, this, [this] { runHandler(&Tkurz::Label2Click); });
     connect(lbQrCode, &ClickLabel::clicked, this, [this] { runHandler(&Tkurz::lbQrCodeClick); });
+    connect(Links, &ClickLabel::clicked, this, [this] { runHandler(&Tkurz::LinksClick); });
     connect(Timer, &QTimer::timeout, this, [this] { runHandler(&Tkurz::TimerTimer); });
 }
 
@@ -227,7 +234,8 @@ void Tkurz::centreOnScreen() {
 
 QList<TextSlot> Tkurz::textSlots() const {
     QList<TextSlot> room = {
-        {Label1->text(), btKonfig->x() - Label1->x() - LabelGap},
+        {Label1->text(), Links->x() - Label1->x() - LabelGap},
+        {Links->text(), btKonfig->x() - Links->x() - LabelGap},
         {Label2->text(), btKuerzen->x() - Label2->x() - LabelGap},
         {edmachkurz->labelText(), edmachkurz->width()},
     };

@@ -6,6 +6,7 @@
 #include "TextLineList.h"
 #include "TkurzServices.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -46,6 +47,7 @@ class Tkurz : public QWidget {
     void TimerTimer();
     void btuploadClick();
     void lbQrCodeClick();
+    void LinksClick();
 
     // State that lives between events.
     const QString& IniPath() const { return m_iniPath; }
@@ -106,6 +108,7 @@ class Tkurz : public QWidget {
     QPushButton* btExit = nullptr;
     SegmentedMeter* meter = nullptr;
     ClickLabel* lbQrCode = nullptr;
+    ClickLabel* Links = nullptr;
     QPushButton* btKurz = nullptr;
     LabeledEdit* edBenutzer = nullptr;
     LabeledEdit* edPasswort = nullptr;
@@ -121,6 +124,7 @@ class Tkurz : public QWidget {
     std::optional<TextLineList> m_configEditLines;
     std::optional<TextLineList> m_configUseLines;
     QString m_qrCode; // the code whose short link "QR-Code" shows
+    QPointer<QWidget> m_linkList;
 };
 
 } // namespace kurz

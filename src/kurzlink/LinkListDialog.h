@@ -1,0 +1,113 @@
+#pragma once
+
+#include "LinkTable.h"
+#include "TableLine.h"
+
+#include <QDialog>
+#include <QFutureWatcher>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace kurz {
+
+class Clipboard;
+class Dialogs;
+class LinkFilterModel;
+class LinkListModel;
+
+// What the link list reaches outside itself.
+struct LinkListServices {
+    Dialogs& dialogs;
+    Clipboard& clipboard;
+    QString baseAddress;
+    // A new connection to the remote table for each load or change; called on the UI thread,
+    // used on a worker thread.
+    std::function<std::unique_ptr<LinkTable>()> openTable;
+};
+
+// The published links: the entries of the remote table with code, link and short link, newest
+// first, filtered as the user types. The selected entry can get a new target, be deleted, or
+// show its QR code; all entries can be exported as CSV. Loads and changes run on a worker
+// thread, so the window stays responsive; meanwhile the buttons that would start another are
+// disabled. A change first checks that the entry is still as shown; otherwise the user is told
+// and the list is loaded again.
+class LinkListDialog : public QDialog {
+    Q_OBJECT
+  public:
+    LinkListDialog(LinkListServices services, QWidget* parent = nullptr);
+    ~LinkListDialog() override;
+
+    // Loads the table again (nothing happens while a load or change runs).
+    void reload();
+    // Sets the target of the selected entry to the text of the target field, after asking.
+    void changeTarget();
+    // Deletes the selected entry, after asking.
+    void deleteEntry();
+    void showQrCode();
+    void exportCsv();
+
+    bool isBusy() const;
+    LinkListModel& model() const { return *m_model; }
+    LinkFilterModel& filter() const { return *m_filter; }
+    // Selects the row of code; false when it is not shown.
+    bool selectCode(const QString& code);
+
+  signals:
+    // A load or change has ended (with success or with a box shown).
+    void idle();
+
+  private:
+    struct Loaded {
+        std::vector<TableEntryLine> entries;
+        QString error; // German; empty on success
+    };
+    struct Changed {
+        QString error;       // German; empty on success
+        bool reload = false; // the table changed under us, or the change landed
+        bool refused = false;
+    };
+
+    void buildLayout();
+    void setBusy(bool busy, const QString& status);
+    void loadFinished();
+    void changeFinished();
+    void updateCount();
+    void selectionChanged();
+    // The selected entry's row in the model, or -1.
+    int selectedRow() const;
+    // Runs edit on the freshly downloaded table on the worker thread and uploads the result.
+    void runChange(const std::function<void(TextLineList&)>& edit);
+    static Loaded readEntries(const QByteArray& bytes);
+
+    LinkListServices m_services;
+    LinkListModel* m_model;
+    LinkFilterModel* m_filter;
+    QLineEdit* m_search = nullptr;
+    QTableView* m_view = nullptr;
+    QLabel* m_status = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLineEdit* m_target = nullptr;
+    QPushButton* m_changeButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_qrButton = nullptr;
+    QPushButton* m_csvButton = nullptr;
+    QPushButton* m_reloadButton = nullptr;
+    QTimer* m_progressTimer = nullptr;
+    // Written by the worker, read by the progress timer.
+    std::shared_ptr<std::atomic<qint64>> m_done = std::make_shared<std::atomic<qint64>>(0);
+    std::shared_ptr<std::atomic<qint64>> m_total = std::make_shared<std::atomic<qint64>>(-1);
+    // From the start of a load or change until its result has been taken over.
+    bool m_busy = false;
+    QFutureWatcher<Loaded> m_loading;
+    QFutureWatcher<Changed> m_changing;
+};
+
+} // namespace kurz

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "TableLine.h"
+
+#include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
+#include <vector>
+
+namespace kurz {
+
+// The entries of the link table as rows of code, link and short link (the base address followed
+// by the code), kept in the order of their codes: a code made later is longer, or as long and
+// greater in character order, so the last row is the newest.
+class LinkListModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    enum Column { CodeColumn, LinkColumn, ShortLinkColumn, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Replaces all rows.
+    void setEntries(std::vector<TableEntryLine> entries, const QString& baseAddress);
+    const std::vector<TableEntryLine>& entries() const { return m_entries; }
+    const TableEntryLine& entry(int row) const { return m_entries[static_cast<std::size_t>(row)]; }
+    QString shortLink(int row) const { return m_baseAddress + entry(row).code; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // Whether code a was made before code b, by the rule above.
+    static bool codeBefore(const QString& a, const QString& b);
+
+  private:
+    std::vector<TableEntryLine> m_entries;
+    QString m_baseAddress;
+};
+
+// The rows whose code, link or short link holds the search text, case ignored. The code column
+// sorts by the age of the codes; the other columns by their text.
+class LinkFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+  public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setSearchText(const QString& text);
+
+  protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+  private:
+    QString m_search;
+};
+
+} // namespace kurz
