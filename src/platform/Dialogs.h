@@ -7,8 +7,8 @@ namespace kurz {
 enum class MessageType { Warning, Error };
 enum class MessageButton { Ok, Abort };
 
-// Message boxes, questions, the file chooser and the beep. The real one uses Qt widgets (src/platform/desktop); tests use a
-// recorder.
+// Message boxes, questions, the file chooser and the beep. The real one uses Qt widgets
+// (src/platform/desktop); tests use a recorder.
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
@@ -24,6 +24,10 @@ class Dialogs {
     // filter names the file type ("PNG-Bild (*.png)"). Empty when the user cancels.
     virtual QString askSaveFileName(const QString& caption, const QString& suggestedName,
                                     const QString& filter) = 0;
+    // A question with two buttons (a '&' marks the mnemonic letter): true for accept. The reject
+    // button is the default and also answers Esc, so a hasty Enter or Esc never says yes.
+    virtual bool askQuestion(const QString& caption, const QString& text,
+                             const QString& acceptButton, const QString& rejectButton) = 0;
 };
 
 } // namespace kurz

@@ -24,6 +24,7 @@ struct SeenBox {
     Qt::TextFormat format = Qt::AutoText;
     QStringList buttons;
     bool buttonIsDefault = false;
+    QString defaultButton;
     bool modal = false;
     bool closedByKey = true; // false: the key did not close it
 };
@@ -48,6 +49,7 @@ SeenBox seeBox(const std::function<void()>& show, Qt::Key key,
             seen.buttons.append(button->text());
         }
         seen.buttonIsDefault = box->defaultButton() == box->buttons().value(0);
+        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
         seen.modal = box->windowModality() == Qt::ApplicationModal;
         QTest::keyClick(box, key, modifiers);
     });
@@ -85,6 +87,8 @@ class TestDesktopAdapters : public QObject {
     void messageBoxes();
     void abortButtonAnswersAltA();
     void errorReport();
+    void question_data();
+    void question();
     void clipboardTakesTheText();
     void shellOpensTheAddress();
 };
@@ -147,6 +151,40 @@ void TestDesktopAdapters::errorReport() {
     QCOMPARE(seen.text, QStringLiteral("Weg."));
     QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
     QVERIFY(seen.closedByKey); // Return presses the default button
+}
+
+void TestDesktopAdapters::question_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("Esc rejects") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+    QTest::newRow("Return takes the default, reject")
+        << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    QTest::newRow("Alt+V accepts") << int(Qt::Key_V) << int(Qt::AltModifier) << true;
+}
+
+void TestDesktopAdapters::question() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, accepted);
+    kurz::QtDialogs dialogs;
+    bool answer = !accepted;
+    const SeenBox seen = seeBox(
+        [&] {
+            answer = dialogs.askQuestion(QStringLiteral("Frage"), QStringLiteral("Trauen?\rJa"),
+                                         QStringLiteral("&Vertrauen"), QStringLiteral("Abbrechen"));
+        },
+        Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(seen.closedByKey);
+    QCOMPARE(answer, accepted);
+    QCOMPARE(seen.caption, QStringLiteral("Frage"));
+    QCOMPARE(seen.icon, QMessageBox::Question);
+    QCOMPARE(seen.text, QStringLiteral("Trauen?\nJa"));
+    QStringList buttons = seen.buttons;
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({QStringLiteral("&Vertrauen"), QStringLiteral("Abbrechen")}));
+    QCOMPARE(seen.defaultButton, QStringLiteral("Abbrechen"));
+    QVERIFY(seen.modal);
 }
 
 void TestDesktopAdapters::clipboardTakesTheText() {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Records every message box, error report and beep instead of showing them.
 class RecordingDialogs : public kurz::Dialogs {
@@ -38,6 +39,17 @@ class RecordingDialogs : public kurz::Dialogs {
         asked.append(caption + QStringLiteral(" [") + suggestedName + QStringLiteral("; ") +
                      filter + QLatin1Char(']'));
         return saveFileAnswers.isEmpty() ? QString() : saveFileAnswers.takeFirst();
+    }
+    // Answered by questionAnswer, recorded in asked as "<caption>: <text> [<accept>|<reject>]";
+    // whenAsked runs first (a test looks there on which thread the question came).
+    bool askQuestion(const QString& caption, const QString& text, const QString& acceptButton,
+                     const QString& rejectButton) override {
+        if (whenAsked) {
+            whenAsked();
+        }
+        asked.append(caption + QStringLiteral(": ") + text +
+                     QStringLiteral(" [%1|%2]").arg(acceptButton, rejectButton));
+        return questionAnswer;
     }
 
     int beeps() const {
@@ -104,5 +116,7 @@ class RecordingDialogs : public kurz::Dialogs {
     QList<Shown> shown;
     QStringList asked;
     bool yesNoAnswer = true;
+    bool questionAnswer = false;
+    std::function<void()> whenAsked;
     QStringList saveFileAnswers;
 };

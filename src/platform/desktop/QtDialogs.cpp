@@ -11,14 +11,19 @@ namespace kurz {
 
 namespace {
 
-void runBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
-            const QString& buttonText) {
-    KurzMessageBox box(parent);
+void prepareBox(KurzMessageBox& box, QMessageBox::Icon icon, const QString& caption,
+                const QString& text) {
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(icon);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(QtDialogs::displayText(text));
+}
+
+void runBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+            const QString& buttonText) {
+    KurzMessageBox box(parent);
+    prepareBox(box, icon, caption, text);
     QPushButton* button = box.addButton(buttonText, QMessageBox::AcceptRole);
     box.setDefaultButton(button);
     box.setEscapeButton(button);
@@ -44,23 +49,24 @@ void QtDialogs::showErrorReport(const QString& title, const QString& text) {
     runBox(m_parent, QMessageBox::Critical, title, text, QStringLiteral("OK"));
 }
 
+bool QtDialogs::askQuestion(const QString& caption, const QString& text,
+                            const QString& acceptButton, const QString& rejectButton) {
+    KurzMessageBox box(m_parent);
+    prepareBox(box, QMessageBox::Question, caption, text);
+    QPushButton* accept = box.addButton(acceptButton, QMessageBox::AcceptRole);
+    QPushButton* reject = box.addButton(rejectButton, QMessageBox::RejectRole);
+    box.setDefaultButton(reject);
+    box.setEscapeButton(reject);
+    box.exec();
+    return box.clickedButton() == accept;
+}
+
 void QtDialogs::beep() {
     QApplication::beep();
 }
 
 bool QtDialogs::askYesNo(const QString& text) {
-    KurzMessageBox box(m_parent);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setIcon(QMessageBox::Question);
-    box.setWindowTitle(QStringLiteral("Frage"));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(displayText(text));
-    QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return askQuestion(QStringLiteral("Frage"), text, QStringLiteral("Ja"), QStringLiteral("Nein"));
 }
 
 QString QtDialogs::askSaveFileName(const QString& caption, const QString& suggestedName,

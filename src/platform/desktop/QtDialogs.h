@@ -7,8 +7,9 @@
 
 namespace kurz {
 
-// Message boxes and the beep on Qt Widgets. Each box is modal for the whole program, has one
-// button that is also the default and the Esc button, and shows its text as plain text.
+// Message boxes, questions and the beep on Qt Widgets. Each box is modal for the whole program
+// and shows its text as plain text. A message box has one button that is also the default and
+// the Esc button; a question has two, the reject button being the default and the Esc button.
 class QtDialogs : public Dialogs {
   public:
     // The window over which the boxes appear; until it is set they are centred on the screen.
@@ -20,6 +21,8 @@ class QtDialogs : public Dialogs {
     bool askYesNo(const QString& text) override;
     QString askSaveFileName(const QString& caption, const QString& suggestedName,
                             const QString& filter) override;
+    bool askQuestion(const QString& caption, const QString& text, const QString& acceptButton,
+                     const QString& rejectButton) override;
 
     // The box text as Qt draws it: the lines separated by CR become separate lines.
     static QString displayText(const QString& text);
