@@ -71,6 +71,7 @@ class ApacheTest(unittest.TestCase):
         names = LEFTOVERS + [
             "config.php", "config.php.lock/", "config.php.cache/", "config.php.cache/current",
             "config.php.cache/lock", "config.php.cache/%s/0.php" % generation, ".htaccess", "",
+            "kurz-cache.php",
             "index.php/config.php"]
         for name in names:
             with self.subTest(name):
