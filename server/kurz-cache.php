@@ -110,7 +110,7 @@ final class KurzShardWriter
 {
     const PARTITION_BITS = 6;
     // A partition's entries wait in memory up to this size before they are appended.
-    const BUFFER_BYTES = 65536;
+    const BUFFER_BYTES = 16384;
 
     private $folder;
     private $bits;

@@ -157,21 +157,23 @@ def measure(targets, entries, requests, rng):
 
 def measure_memory(web, entries, rng):
     """Peak memory of hello.php, of the request that builds the cache, of a redirect and of a
-    404, with memory_limit 128M as Debian's web servers have it."""
-    server = PhpServer(web, opcache=False, router=None,
-                       extra_ini=["auto_prepend_file=" + web.file("../probe.php")] + MEMORY_LIMIT)
-    try:
-        log = os.path.join(web.root, "memory.log")
-        if os.path.exists(log):
-            os.remove(log)
-        request(server.port, "/hello.php")
-        web.write("config.php", table_bytes(entries))
-        for target in [code_of(entries - 1), code_of(rng.randrange(entries)), "zz" + code_of(0)]:
-            assert request(server.port, "/index.php?" + target).status in (302, 404)
-        with open(log) as source:
-            return [tuple(int(v) for v in line.split()) for line in source]
-    finally:
-        server.stop()
+    404, with memory_limit 128M as Debian's web servers have it. The clicks run in a fresh
+    server: PHP keeps the memory of a build for the process's next requests."""
+    log = os.path.join(web.root, "memory.log")
+    if os.path.exists(log):
+        os.remove(log)
+    web.write("config.php", table_bytes(entries))
+    for targets in (["/hello.php", "/index.php?" + code_of(entries - 1)],
+                    ["/index.php?" + code_of(rng.randrange(entries)), "/index.php?zz" + code_of(0)]):
+        server = PhpServer(web, opcache=False, router=None,
+                           extra_ini=["auto_prepend_file=" + web.file("../probe.php")] + MEMORY_LIMIT)
+        try:
+            for target in targets:
+                assert request(server.port, target).status in (200, 302, 404)
+        finally:
+            server.stop()
+    with open(log) as source:
+        return [tuple(int(v) for v in line.split()) for line in source]
 
 
 def report(server, entries, opcache, build, times, failures):
