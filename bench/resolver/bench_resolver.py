@@ -95,6 +95,12 @@ class PhpTargets:
     def code(self, code):
         return "/index.php?" + code
 
+    def cpu_seconds(self):
+        """CPU time the server process has used so far (user and system)."""
+        with open("/proc/%d/stat" % self.server.process.pid) as source:
+            fields = source.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
     def stop(self):
         self.server.stop()
 
@@ -129,6 +135,9 @@ class ApacheTargets:
     def code(self, code):
         return "/k/" + code
 
+    def cpu_seconds(self):
+        return None  # Apache's children come and go
+
     def stop(self):
         self.server.stop()
 
@@ -138,8 +147,10 @@ def measure(targets, entries, requests, rng):
     web, port = targets.web, targets.port
     opcache = request(port, targets.probe).body.decode()
     web.write("config.php", table_bytes(entries))
+    cpu = targets.cpu_seconds()
     build, status = timed(port, targets.code(code_of(entries - 1)))
     assert status == 302, status
+    build_cpu = None if cpu is None else targets.cpu_seconds() - cpu
     for _ in range(20):  # warm up (OPcache, page cache, Apache's children)
         timed(port, targets.hello)
         timed(port, targets.code(code_of(rng.randrange(entries))))
@@ -152,7 +163,7 @@ def measure(targets, entries, requests, rng):
         seconds, status = timed(port, targets.code("zz" + code_of(rng.randrange(entries))))
         assert status == 404, status
         times["404"].append(seconds)
-    return opcache, build, times
+    return opcache, (build, build_cpu), times
 
 
 def measure_memory(web, entries, rng):
@@ -177,8 +188,12 @@ def measure_memory(web, entries, rng):
 
 
 def report(server, entries, opcache, build, times, failures):
+    """One line of figures; build is (wall seconds, CPU seconds or None)."""
+    build, build_cpu = build
     floor = statistics.median(times["hello"])
     line = "%-6s %9d entries, OPcache %-3s  build %7.1f" % (server, entries, opcache, build * 1000)
+    if build_cpu is not None:
+        line += " (cpu %.1f)" % (build_cpu * 1000)
     for kind in ("hello", "redirect", "404"):
         p50 = statistics.median(times[kind])
         line += "  %s p50 %.3f p95 %.3f" % (kind, p50 * 1000, percentile(times[kind], 0.95) * 1000)
@@ -200,7 +215,8 @@ def main():
     options = parser.parse_args()
     rng = random.Random(4711)
     failures = []
-    print("times in ms; (xN) = p50 / p50 of hello.php in the same run")
+    print("times in ms; (xN) = p50 / p50 of hello.php in the same run; build = the first request "
+          "after a publish (cpu: CPU time of php -S for it, which a busy machine does not inflate)")
     for entries in [int(size) for size in options.sizes.split(",")]:
         for server in options.servers.split(","):
             web = WebSpace()
