@@ -17,11 +17,12 @@ SECRET = b"geheim-4711"
 LINK = "https://example.com/ziel"
 
 # Files that can lie beside the table: kurz's upload under a temporary name, the table set
-# aside during an SFTP publish, the lock of a publish and a broken lock renamed, editor
-# leftovers. Each holds the secret; none may be sent.
+# aside during an SFTP publish, the lock of a publish, a broken lock renamed and the folder that
+# reads the server's clock, editor leftovers. Each holds the secret; none may be sent.
 LEFTOVERS = ["config.php.kurz-0123abcd.tmp", "config.php.kurz-0123abcd.old",
-             "config.php.lock/owner", "config.php.lock.4f2a/owner", ".config.php.swp",
-             "config.php~", "config.php.bak", "#config.php#", "notes.txt"]
+             "config.php.lock/owner", "config.php.lock.4f2a/owner",
+             "config.php.lock-stale-4f2a/owner", "config.php.lock-now-4f2a/owner",
+             ".config.php.swp", "config.php~", "config.php.bak", "#config.php#", "notes.txt"]
 
 
 @unittest.skipUnless(apache_available(), "needs apache2 and libapache2-mod-php")
@@ -69,7 +70,8 @@ class ApacheTest(unittest.TestCase):
         request(self.apache.port, self.base() + "Ab3")  # builds the cache
         generation = [name for name in os.listdir(self.web.cache()) if name.startswith("g-")][0]
         names = LEFTOVERS + [
-            "config.php", "config.php.lock/", "config.php.cache/", "config.php.cache/current",
+            "config.php", "config.php.lock/", "config.php.lock-stale-4f2a/", "config.php.cache/",
+            "config.php.cache/current",
             "config.php.cache/lock", "config.php.cache/%s/0.php" % generation, ".htaccess", "",
             "kurz-cache.php",
             "index.php/config.php"]
