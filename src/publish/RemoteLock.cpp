@@ -39,6 +39,7 @@ void RemoteLock::acquire() {
     }
     const Clock::time_point deadline = Clock::now() + m_options.lockWait;
     bool told = false;
+    int unseen = 0;
     while (!tryTake()) {
         const std::optional<RemoteStamp> lock = m_remote.stamp(m_name);
         if (!lock && !canMakeFolders()) {
@@ -49,14 +50,16 @@ void RemoteLock::acquire() {
             if (breakStale(lock->modified)) {
                 note(tabletext::StaleLockRemoved);
             }
-        } else if (lock) {
+        } else if (lock || ++unseen > 1) {
+            // Taken. A lock refused again and again that the server will not show (MDTM-only
+            // servers tell nothing of folders) is taken as well, only its age is unknown.
             if (!told) {
                 note(tabletext::LockWaiting);
                 told = true;
             }
             pause(deadline);
         }
-        // Released or broken just now: the next makeFolder decides, within the same deadline.
+        // Otherwise released or broken just now: the next makeFolder decides, at once.
         if (Clock::now() >= deadline) {
             const auto seconds = (m_options.lockWait.count() + 999) / 1000;
             throw RemoteTableError(

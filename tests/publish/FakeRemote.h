@@ -21,7 +21,8 @@ namespace kurz::test {
 //   after the first failSkip of them went through;
 // - cancelOn sets the cancel flag at such an operation, which then and from then on throws
 //   PublishCancelled (removeFolder and disconnect still run, as the interface says);
-// - canMakeFolders, tellsTimes and tellsSizes switch off what some accounts and servers lack.
+// - canMakeFolders, tellsTimes, tellsSizes and tellsOfFolders switch off what some accounts and
+// servers lack.
 class FakeRemote : public Remote {
   public:
     struct Entry {
@@ -45,6 +46,7 @@ class FakeRemote : public Remote {
     bool canMakeFolders = true;
     bool tellsTimes = true;
     bool tellsSizes = true;
+    bool tellsOfFolders = true; // false: stamp says nothing of folders, as MDTM-only servers
 
     void putFile(const QString& name, const QByteArray& bytes) {
         entries[name] = {bytes, serverNow};
@@ -83,7 +85,7 @@ class FakeRemote : public Remote {
     }
     std::optional<RemoteStamp> stamp(const QString& name) override {
         enter(QStringLiteral("stamp ") + name);
-        if (!has(name)) {
+        if (!has(name) || (entries[name].folder && !tellsOfFolders)) {
             return std::nullopt;
         }
         RemoteStamp result;

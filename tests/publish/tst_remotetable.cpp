@@ -235,11 +235,13 @@ void TestRemoteTable::lockReleasedWhileWaiting() {
 void TestRemoteTable::oldLock_data() {
     QTest::addColumn<int>("ageSeconds");
     QTest::addColumn<bool>("tellsTimes");
+    QTest::addColumn<bool>("tellsOfFolders");
     QTest::addColumn<bool>("broken");
 
-    QTest::newRow("left by a crash three minutes ago") << 180 << true << true;
-    QTest::newRow("a minute old: still waited for") << 60 << true << false;
-    QTest::newRow("server tells no times: never taken as stale") << 180 << false << false;
+    QTest::newRow("left by a crash three minutes ago") << 180 << true << true << true;
+    QTest::newRow("a minute old: still waited for") << 60 << true << true << false;
+    QTest::newRow("server tells no times: never taken as stale") << 180 << false << true << false;
+    QTest::newRow("server tells nothing of folders: waited for") << 180 << true << false << false;
 }
 
 // A lock older than the stale age by the server's clock is moved aside, removed, and the
@@ -247,10 +249,12 @@ void TestRemoteTable::oldLock_data() {
 void TestRemoteTable::oldLock() {
     QFETCH(int, ageSeconds);
     QFETCH(bool, tellsTimes);
+    QFETCH(bool, tellsOfFolders);
     QFETCH(bool, broken);
 
     FakeRemote remote = remoteWithTable();
     remote.tellsTimes = tellsTimes;
+    remote.tellsOfFolders = tellsOfFolders;
     // The client's clock is far off; only the server's counts.
     remote.serverNow = QDateTime(QDate(2031, 1, 1), QTime(0, 0), Qt::UTC);
     remote.putFolder(Lock, remote.serverNow.addSecs(-ageSeconds));
