@@ -5,6 +5,7 @@ Everything listens on 127.0.0.1 at free ports. Needs Debian's php-cli."""
 
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -254,8 +255,11 @@ class PhpServer:
             command += ["-S", "%s:%d" % (HOST, self.port), "-t", web_space.path]
             if router:
                 command.append(router)
+            # A group of its own: with PHP_CLI_SERVER_WORKERS the workers are children of the
+            # server and must stop with it.
             self.process = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL,
-                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                            start_new_session=True)
             if self._wait_until_up():
                 return
             self.stop()
@@ -280,9 +284,15 @@ class PhpServer:
             return ""
 
     def stop(self):
-        self.process.terminate()
+        self._signal(signal.SIGTERM)
         try:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
-            self.process.kill()
+            self._signal(signal.SIGKILL)
             self.process.wait()
+
+    def _signal(self, number):
+        try:
+            os.killpg(self.process.pid, number)
+        except ProcessLookupError:
+            pass  # the whole group has ended already
