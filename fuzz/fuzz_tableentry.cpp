@@ -1,8 +1,9 @@
-// BuildTableLine and InsertEntry on arbitrary codes and links that CheckEntry lets pass, into
-// link tables of every encoding and line-end style. The saved table must hold exactly one more
-// line, the others unchanged, and that line, read back from the saved bytes, must be a valid
-// PHP assignment of the entry form:
-//     $conf['<code without ' or \>'] = "<link without " \ or $>";
+// AddEntry on arbitrary codes and links that CheckEntry lets pass, into link tables of every
+// encoding and line-end style. A table the resolver cannot read is refused and left unchanged;
+// otherwise the saved table holds exactly one more line at the insertion point, the others
+// unchanged, and that line, read back from the saved bytes, must be a valid PHP assignment of
+// the entry form, which ParseTableLine reads back as code and escaped link:
+//     $conf['<code>'] = "<link without " \ or $>";
 // Input: byte 0 picks the table (bits 0-2) and how the texts are read (bit 3: UTF-16 units,
 // else UTF-8); byte 1 is the code's length in UTF-16 units; the rest is code and link.
 
@@ -33,25 +34,33 @@ QByteArray utf16(const QString& text, bool bigEndian) {
 
 const QString Table = QStringLiteral("<?php\r\n$conf['x1'] = \"/ä\";\r\n?>\r\n");
 
-// The link tables the entry goes into; an empty one last.
-QByteArray tableBytes(int choice) {
+// The link tables the entry goes into, and where the entry goes: before the last line (the
+// closing tag), at the end (no closing tag), or nowhere (PHP cannot read the table).
+enum class Lands { BeforeLast, AtEnd, Refused };
+
+struct FuzzTable {
+    QByteArray bytes;
+    Lands lands;
+};
+
+FuzzTable tableOf(int choice) {
     switch (choice) {
     case 0:
-        return Table.toLatin1();
+        return {Table.toLatin1(), Lands::BeforeLast};
     case 1:
-        return "\xEF\xBB\xBF" + Table.toUtf8();
+        return {"\xEF\xBB\xBF" + Table.toUtf8(), Lands::BeforeLast};
     case 2:
-        return utf16(Table, false);
+        return {utf16(Table, false), Lands::Refused};
     case 3:
-        return utf16(Table, true);
+        return {utf16(Table, true), Lands::Refused};
     case 4:
-        return QByteArray("<?php\n$conf['x1'] = \"/a\";\n?>");
+        return {QByteArray("<?php\n$conf['x1'] = \"/a\";\n?>"), Lands::BeforeLast};
     case 5:
-        return QByteArray("?>");
+        return {QByteArray("<?php\n$conf = array();\n"), Lands::AtEnd};
     case 6:
-        return QByteArray("<?php\r\r?>\r");
+        return {QByteArray("<?php\r\r?>\r"), Lands::BeforeLast};
     default:
-        return QByteArray();
+        return {QByteArray(), Lands::Refused};
     }
 }
 
@@ -125,18 +134,6 @@ QString escapedLink(const QString& link) {
     return escaped;
 }
 
-void checkEmptyTable(TextLineList& lines, const QString& line) {
-    try {
-        kurz::InsertEntry(lines, line);
-    } catch (const kurz::IndexError& e) {
-        fz::check(e.message() == u"Listenindex außerhalb des gültigen Bereichs (-1)",
-                  "an empty table fails with the index error -1", e.message());
-        fz::check(lines.isEmpty(), "a failed insert leaves the table empty");
-        return;
-    }
-    fz::check(false, "an entry cannot go into an empty table");
-}
-
 void checkStoredEntry(const TextLineList& back, int at, const QString& code, const QString& link,
                       const QString& line, bool unicode) {
     const QString stored = back.line(at);
@@ -146,6 +143,9 @@ void checkStoredEntry(const TextLineList& back, int at, const QString& code, con
         fz::check(entry->code == code && entry->link == escapedLink(link),
                   "UTF-8 and UTF-16 tables store the entry exactly", stored);
         fz::check(kurz::FindEntry(back, code), "the stored entry is found by its code", stored);
+        const std::optional<kurz::TableEntryLine> parsed = kurz::ParseTableLine(stored);
+        fz::check(parsed && parsed->code == code && parsed->link == entry->link,
+                  "the stored entry reads back as code and escaped link", stored);
         return;
     }
     const bool representable = std::all_of(line.begin(), line.end(),
@@ -180,22 +180,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::check(parsed && parsed->code == code && parsed->link == built->link,
               "the built line reads back as code and escaped link", line);
 
+    const FuzzTable table = tableOf(tableChoice);
     TextLineList lines;
-    lines.loadFromBytes(tableBytes(tableChoice));
-    if (lines.isEmpty()) {
-        checkEmptyTable(lines, line);
+    lines.loadFromBytes(table.bytes);
+    const QStringList before = lines.lines();
+    try {
+        kurz::AddEntry(table.bytes, lines, code, link);
+    } catch (const kurz::UnreadableTableError& e) {
+        fz::check(table.lands == Lands::Refused, "only an unreadable table is refused",
+                  e.message());
+        fz::check(lines.lines() == before, "a refused table stays unchanged");
+        return 0;
+    } catch (const kurz::TakenCodeError& e) {
+        fz::check(code == u"x1", "only the table's code is taken", e.message());
+        fz::check(lines.lines() == before, "a refused table stays unchanged");
         return 0;
     }
-    const QStringList before = lines.lines();
-    kurz::InsertEntry(lines, line);
+    fz::check(table.lands != Lands::Refused, "an unreadable table is refused");
+    const int at = int(before.size()) - (table.lands == Lands::BeforeLast ? 1 : 0);
     QStringList expected = before;
-    expected.insert(before.size() - 1, line);
-    fz::check(lines.lines() == expected, "the entry goes in before the last line");
+    expected.insert(at, line);
+    fz::check(lines.lines() == expected, "the entry goes in at the insertion point");
 
     TextLineList back;
     back.loadFromBytes(lines.saveToBytes());
     fz::check(back.count() == before.size() + 1, "the saved table holds exactly one more line");
-    const int at = int(before.size()) - 1;
     for (int i = 0; i < back.count(); ++i) {
         if (i != at) {
             fz::check(back.line(i) == before[i < at ? i : i - 1], "the other lines stay");

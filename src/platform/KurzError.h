@@ -52,6 +52,20 @@ class ClipboardError : public KurzError {
 class InvalidEntryError : public KurzError {
     using KurzError::KurzError;
 };
+// A link table that the resolver on the server could not read, or in which a new entry would not
+// take effect (saved as UTF-16, no <?php, the entry would land outside PHP); nothing is uploaded.
+// The message names the reason and how to mend the table.
+class UnreadableTableError : public KurzError {
+    using KurzError::KurzError;
+};
+// "Der Kurzlink „<code>“ ist bereits vergeben." PHP keeps the last assignment of a code, so a
+// second entry would silently redirect the short link published before.
+class TakenCodeError : public KurzError {
+  public:
+    explicit TakenCodeError(const QString& code)
+        : KurzError(QStringLiteral("Der Kurzlink „") + code +
+                    QStringLiteral("“ ist bereits vergeben.")) {}
+};
 // A setting that kurz.ini cannot keep; shown as a warning box.
 class InvalidSettingError : public KurzError {
     using KurzError::KurzError;

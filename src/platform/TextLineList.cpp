@@ -1,6 +1,7 @@
 #include "TextLineList.h"
 
 #include "KurzError.h"
+#include "LookAlike.h"
 
 #include <QDir>
 #include <QFile>
@@ -546,17 +547,13 @@ qsizetype encodeUtf8Line(const char16_t* src, qsizetype length, char* dst) {
     return p - dst;
 }
 
-// The byte for a character the code page cannot hold: its look-alike where one exists (the
-// composed compatibility form, e.g. U+212B ANGSTROM SIGN as Å, else the first character of the
-// compatibility decomposition: ā as a, ﬁ as f, full-width Ａ as A), otherwise '?'.
+// The byte for a character the code page cannot hold: its first look-alike that the code page
+// holds, otherwise '?'.
 char bestFit(const CodePage& page, QStringView character) {
-    for (const auto form : {QString::NormalizationForm_KC, QString::NormalizationForm_KD}) {
-        const QString lookAlike = character.toString().normalized(form);
-        if (!lookAlike.isEmpty() && !lookAlike[0].isSurrogate()) {
-            const qint16 byte = page.fromUnicode[lookAlike[0].unicode()];
-            if (byte >= 0) {
-                return static_cast<char>(byte);
-            }
+    for (const QChar lookAlike : LookAlikes(character)) {
+        const qint16 byte = page.fromUnicode[lookAlike.unicode()];
+        if (byte >= 0) {
+            return static_cast<char>(byte);
         }
     }
     return page.questionMark;

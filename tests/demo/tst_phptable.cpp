@@ -89,6 +89,8 @@ class TestPhpTable : public QObject {
     void entryReadsBackInPhp_data();
     void entryReadsBackInPhp();
     void everyHostileLinkInOneTable();
+    void everyTableShapeResolves_data();
+    void everyTableShapeResolves();
 
   private:
     QTemporaryDir m_dir;
@@ -200,6 +202,53 @@ void TestPhpTable::everyHostileLinkInOneTable() {
                 QStringLiteral("ob_start(); include $argv[1]; ob_end_clean(); echo count($conf);"),
                 QStringLiteral("--"), path});
     QCOMPARE(count.out, QByteArray::number(links.size()));
+}
+
+// The shapes of link tables users have (closing tag last, blank lines after it, no closing tag,
+// the reset last, lines written by hand): after AddEntry PHP reads the new code and every code
+// the table had.
+void TestPhpTable::everyTableShapeResolves_data() {
+    QTest::addColumn<QByteArray>("table");
+
+    QTest::newRow("closing tag last") << starterTable();
+    QTest::newRow("blank lines after the closing tag")
+        << QByteArray("<?php\n$conf = array();\n$conf['old'] = \"/alt\";\n?>\n\n\n");
+    QTest::newRow("no closing tag") << QByteArray("<?php\n$conf = [];\n$conf['old'] = '/alt';\n");
+    QTest::newRow("reset last, no closing tag")
+        << QByteArray("<?php\r\n$conf['old'] = \"/alt\";\r\n$conf = array();");
+    QTest::newRow("lines written by hand")
+        << QByteArray("<?php\n// Links\n/* alt: */\n$conf = array();\n$conf[\"old\"]   =   "
+                      "'/alt'; # von Hand\n\t$conf[ 'o2' ]=\"/\\$x\";\n?>\n");
+}
+
+void TestPhpTable::everyTableShapeResolves() {
+    QFETCH(QByteArray, table);
+    TextLineList lines;
+    lines.loadFromBytes(table);
+    const QStringList codesBefore = [&] {
+        QStringList codes;
+        for (const QString& line : lines.lines()) {
+            if (const std::optional<QString> code = kurz::ParseTableCode(line)) {
+                codes.append(*code);
+            }
+        }
+        return codes;
+    }();
+    QMap<QString, QByteArray> before;
+    const QString path = m_dir.filePath(QStringLiteral("shape.php"));
+    writeFile(path, table);
+    for (const QString& code : codesBefore) {
+        before.insert(code, readEntry(path, code));
+    }
+
+    const QString link = QStringLiteral("https://example.org/neu a");
+    kurz::AddEntry(table, lines, QStringLiteral("Ab3"), link);
+    writeFile(path, lines.saveToBytes());
+    verifyParses(path);
+    QCOMPARE(readEntry(path, QStringLiteral("Ab3")), QByteArray("https://example.org/neu%20a"));
+    for (auto entry = before.cbegin(); entry != before.cend(); ++entry) {
+        QCOMPARE(readEntry(path, entry.key()), entry.value());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPhpTable)

@@ -16,6 +16,29 @@ kurz::TextLineList listOf(const QStringList& lines) {
 
 const QString Ab3Line = QStringLiteral("$conf['Ab3'] = \"/a%20b%27c%22d%5Ce%24f\";");
 
+const QString AllowedCodes = QStringLiteral("\rErlaubt sind 1 bis 64 Zeichen: A–Z a–z 0–9 . _ ~ -");
+
+QString codeFault(const QString& reason) {
+    return reason + AllowedCodes;
+}
+
+QString codeCharacter(const QString& name) {
+    return codeFault(QStringLiteral("Der Kurzlink darf das Zeichen %1 nicht enthalten.").arg(name));
+}
+
+QString linkCharacter(const QString& name) {
+    return QStringLiteral("Der Link darf das Zeichen %1 nicht enthalten.").arg(name);
+}
+
+const QString GoodLink = QStringLiteral("https://example.org/a b");
+const QString SchemeFault = QStringLiteral("Der Link muss mit „http://“ oder „https://“ beginnen.");
+const QString HostFault = QStringLiteral("Im Link fehlt der Server nach „//“.");
+
+QString tooLong(int bytes) {
+    return QStringLiteral("Der Link ist zu lang: %1 Bytes, erlaubt sind höchstens 8000.")
+        .arg(bytes);
+}
+
 } // namespace
 
 class TestTableEntry : public QObject {
@@ -26,13 +49,16 @@ class TestTableEntry : public QObject {
     void buildTableLine();
     void insertEntry_data();
     void insertEntry();
-    void insertIntoEmptyList();
+    void insertEntryOutsidePhp_data();
+    void insertEntryOutsidePhp();
+    void addEntry_data();
+    void addEntry();
+    void addEntryRefuses_data();
+    void addEntryRefuses();
     void savedTable_data();
     void savedTable();
-    void checkEntryRefuses_data();
-    void checkEntryRefuses();
-    void checkEntryAllows_data();
-    void checkEntryAllows();
+    void checkEntry_data();
+    void checkEntry();
     void findEntry_data();
     void findEntry();
 };
@@ -82,6 +108,20 @@ void TestTableEntry::insertEntry_data() {
     QTest::newRow("one-line list") << QStringList{"?>"} << QStringList{Ab3Line, "?>"};
     QTest::newRow("same code again is one more line")
         << QStringList{"<?php", Ab3Line, "?>"} << QStringList{"<?php", Ab3Line, Ab3Line, "?>"};
+    QTest::newRow("blank lines after the closing tag")
+        << QStringList{"<?php", "?>", "", " \t"} << QStringList{"<?php", Ab3Line, "?>", "", " \t"};
+    QTest::newRow("closing tag with blanks")
+        << QStringList{"<?php", " ?> "} << QStringList{"<?php", Ab3Line, " ?> "};
+    QTest::newRow("no closing tag: at the end")
+        << QStringList{"<?php", "$conf = array();"}
+        << QStringList{"<?php", "$conf = array();", Ab3Line};
+    QTest::newRow("no closing tag, blank lines: at the very end")
+        << QStringList{"<?php", "$conf = [];", ""}
+        << QStringList{"<?php", "$conf = [];", "", Ab3Line};
+    QTest::newRow("PHP opened again after a closing tag")
+        << QStringList{"<?php", "?>", "<p>x</p>", "<?php", "$conf = array();"}
+        << QStringList{"<?php", "?>", "<p>x</p>", "<?php", "$conf = array();", Ab3Line};
+    QTest::newRow("empty list") << QStringList{} << QStringList{Ab3Line};
 }
 
 void TestTableEntry::insertEntry() {
@@ -92,15 +132,173 @@ void TestTableEntry::insertEntry() {
     QCOMPARE(lines.lines(), after);
 }
 
-void TestTableEntry::insertIntoEmptyList() {
-    kurz::TextLineList lines;
+// Where a new entry would land outside PHP, printed instead of stored.
+void TestTableEntry::insertEntryOutsidePhp_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("message");
+
+    const QString afterCode = QStringLiteral(
+        "Die letzte Zeile der Link-Tabelle endet mit „?>“ hinter weiterem Code: ein neuer "
+        "Eintrag dahinter wäre kein PHP mehr. Bitte „?>“ in eine eigene Zeile schreiben.");
+    const QString textAfter = QStringLiteral(
+        "In der Link-Tabelle folgt nach „?>“ noch Text: ein neuer Eintrag am Ende wäre kein PHP "
+        "mehr. Bitte den Text nach „?>“ entfernen.");
+    QTest::newRow("closing tag after code")
+        << QStringList{"<?php $conf = array(); ?>"} << afterCode;
+    QTest::newRow("closing tag after a comment")
+        << QStringList{"<?php", "$conf = array(); // Ende ?>", ""} << afterCode;
+    QTest::newRow("text after the closing tag")
+        << QStringList{"<?php", "$conf = array();", "?>", "<p>Hallo</p>", ""} << textAfter;
+}
+
+void TestTableEntry::insertEntryOutsidePhp() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, message);
+    kurz::TextLineList lines = listOf(before);
     try {
         kurz::InsertEntry(lines, Ab3Line);
-        QFAIL("no index error");
-    } catch (const kurz::IndexError& e) {
-        QCOMPARE(e.message(), QStringLiteral("Listenindex außerhalb des gültigen Bereichs (-1)"));
+        QFAIL("entry inserted");
+    } catch (const kurz::UnreadableTableError& e) {
+        QCOMPARE(e.message(), message);
     }
-    QVERIFY(lines.isEmpty());
+    QCOMPARE(lines.lines(), before);
+}
+
+// AddEntry on downloaded bytes: the uploaded bytes, every line kurz does not understand kept.
+void TestTableEntry::addEntry_data() {
+    QTest::addColumn<QByteArray>("downloaded");
+    QTest::addColumn<QByteArray>("uploaded");
+
+    const QByteArray line = "$conf['Ab3'] = \"https://x.org/a%20b\";\r\n";
+    QTest::newRow("as server/config.php ships")
+        << QByteArray("\xEF\xBB\xBF<?php\r\n$conf = array();\r\n?>\r\n")
+        << "\xEF\xBB\xBF<?php\r\n$conf = array();\r\n" + line + "?>\r\n";
+    QTest::newRow("hand-written lines stay")
+        << QByteArray("<?php\r\n/* Links */\r\n$conf = [];\r\n$conf[\"abc\"]='https://a.org/\\'';"
+                      "\r\n# \xE4\r\n\t$conf[ 'x' ]  =  \"https://b.org/\"; // alt\r\n?>\r\n")
+        << "<?php\r\n/* Links */\r\n$conf = [];\r\n$conf[\"abc\"]='https://a.org/\\'';\r\n# "
+           "\xE4\r\n\t$conf[ 'x' ]  =  \"https://b.org/\"; // alt\r\n" +
+               line + "?>\r\n";
+    QTest::newRow("no closing tag, LF line ends")
+        << QByteArray("<?php\n$conf = array();\n") << "<?php\r\n$conf = array();\r\n" + line;
+    QTest::newRow("blank lines after the closing tag")
+        << QByteArray("<?php\r\n?>\r\n\r\n") << "<?php\r\n" + line + "?>\r\n\r\n";
+    QTest::newRow("opening tag in capitals, blank line before it")
+        << QByteArray("\r\n<?PHP\r\n?>") << "\r\n<?PHP\r\n" + line + "?>\r\n";
+}
+
+void TestTableEntry::addEntry() {
+    QFETCH(QByteArray, downloaded);
+    QFETCH(QByteArray, uploaded);
+    kurz::TextLineList table;
+    table.loadFromBytes(downloaded);
+    kurz::AddEntry(downloaded, table, QStringLiteral("Ab3"), QStringLiteral("https://x.org/a b"));
+    QCOMPARE(table.saveToBytes(), uploaded);
+}
+
+namespace {
+
+QByteArray wide(const QByteArray& ascii, int width, bool bigEndian) {
+    QByteArray bytes;
+    for (const char c : ascii) {
+        QByteArray unit(width, '\0');
+        unit[bigEndian ? width - 1 : 0] = c;
+        bytes += unit;
+    }
+    return bytes;
+}
+
+// A real FTP server's text mode puts CR before every LF byte of the download.
+QByteArray asciiMode(QByteArray bytes) {
+    return bytes.replace("\n", "\r\n");
+}
+
+const QByteArray Starter = "<?php\r\n$conf = array();\r\n?>\r\n";
+
+QString savedAs(const char* encoding) {
+    return QStringLiteral("Die Link-Tabelle ist als %1 gespeichert, so kann PHP sie nicht lesen. "
+                          "Bitte die Datei im Editor mit der Codierung „UTF-8“ speichern (etwa "
+                          "„Speichern unter“, Codierung „UTF-8“) und wieder hochladen.")
+        .arg(QLatin1String(encoding));
+}
+
+const QString NoOpeningTag =
+    QStringLiteral("Die Link-Tabelle beginnt nicht mit „<?php“, so liest PHP sie nicht als "
+                   "Programm. Bitte „<?php“ als erste Zeile eintragen.");
+
+} // namespace
+
+// Tables AddEntry refuses, with the error's class and message; the table stays unchanged.
+void TestTableEntry::addEntryRefuses_data() {
+    QTest::addColumn<QByteArray>("downloaded");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("message");
+
+    const QString unreadable = QStringLiteral("UnreadableTableError");
+    const QString code = QStringLiteral("Ab3");
+    QTest::newRow("UTF-16 LE with mark") << "\xFF\xFE" + wide(Starter, 2, false) << code
+                                         << unreadable << savedAs("UTF-16 (Little Endian)");
+    QTest::newRow("UTF-16 BE with mark") << "\xFE\xFF" + wide(Starter, 2, true) << code
+                                         << unreadable << savedAs("UTF-16 (Big Endian)");
+    QTest::newRow("UTF-16 LE with mark, FTP text mode")
+        << asciiMode("\xFF\xFE" + wide(Starter, 2, false)) << code << unreadable
+        << savedAs("UTF-16 (Little Endian)");
+    QTest::newRow("UTF-16 BE without mark")
+        << wide(Starter, 2, true) << code << unreadable << savedAs("UTF-16 (Big Endian)");
+    QTest::newRow("UTF-16 LE without mark, FTP text mode")
+        << asciiMode(wide(Starter, 2, false)) << code << unreadable
+        << savedAs("UTF-16 (Little Endian)");
+    QTest::newRow("UTF-32 LE with mark") << QByteArray("\xFF\xFE\0\0", 4) + wide(Starter, 4, false)
+                                         << code << unreadable << savedAs("UTF-32 (Little Endian)");
+    QTest::newRow("UTF-32 BE without mark")
+        << wide(Starter, 4, true) << code << unreadable << savedAs("UTF-32 (Big Endian)");
+    QTest::newRow("no opening tag") << QByteArray("$conf['a'] = \"https://a.org\";\r\n?>\r\n")
+                                    << code << unreadable << NoOpeningTag;
+    QTest::newRow("short opening tag")
+        << QByteArray("<?\r\n$conf = array();\r\n?>\r\n") << code << unreadable << NoOpeningTag;
+    QTest::newRow("opening tag run on")
+        << QByteArray("<?php$conf = array();\r\n") << code << unreadable << NoOpeningTag;
+    QTest::newRow("empty table") << QByteArray() << code << unreadable << NoOpeningTag;
+    QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << code << unreadable << NoOpeningTag;
+    QTest::newRow("closing tag after code")
+        << QByteArray("<?php $conf = array(); ?>\r\n") << code << unreadable
+        << "Die letzte Zeile der Link-Tabelle endet mit „?>“ hinter weiterem Code: ein neuer "
+           "Eintrag dahinter wäre kein PHP mehr. Bitte „?>“ in eine eigene Zeile schreiben.";
+    QTest::newRow("code taken, written by kurz")
+        << "<?php\r\n" + Ab3Line.toLatin1() + "\r\n?>\r\n"
+        << code << QStringLiteral("TakenCodeError") << "Der Kurzlink „Ab3“ ist bereits vergeben.";
+    QTest::newRow("code taken, written by hand")
+        << QByteArray("<?php\r\n$conf [ \"Ab3\" ]='https://a.org';\r\n") << code
+        << QStringLiteral("TakenCodeError") << "Der Kurzlink „Ab3“ ist bereits vergeben.";
+    QTest::newRow("full-width code is no silent overwrite")
+        << QByteArray("<?php\r\n$conf['ABC'] = \"https://a.org\";\r\n?>\r\n") << "ＡＢＣ"
+        << QStringLiteral("InvalidEntryError") << codeCharacter("„Ａ“");
+}
+
+void TestTableEntry::addEntryRefuses() {
+    QFETCH(QByteArray, downloaded);
+    QFETCH(QString, code);
+    QFETCH(QString, error);
+    QFETCH(QString, message);
+    kurz::TextLineList table;
+    table.loadFromBytes(downloaded);
+    const QStringList before = table.lines();
+    const QString link = QStringLiteral("https://x.org/");
+    try {
+        kurz::AddEntry(downloaded, table, code, link);
+        QFAIL("entry added");
+    } catch (const kurz::UnreadableTableError& e) {
+        QCOMPARE(QStringLiteral("UnreadableTableError"), error);
+        QCOMPARE(e.message(), message);
+    } catch (const kurz::TakenCodeError& e) {
+        QCOMPARE(QStringLiteral("TakenCodeError"), error);
+        QCOMPARE(e.message(), message);
+    } catch (const kurz::InvalidEntryError& e) {
+        QCOMPARE(QStringLiteral("InvalidEntryError"), error);
+        QCOMPARE(e.message(), message);
+    }
+    QCOMPARE(table.lines(), before);
 }
 
 // The downloaded bytes, the entry inserted, the bytes uploaded again.
@@ -134,113 +332,171 @@ void TestTableEntry::savedTable() {
     QCOMPARE(lines.saveToBytes(), uploaded);
 }
 
-void TestTableEntry::checkEntryRefuses_data() {
+// The code, the link and the message of the refusal; an empty message where both pass.
+void TestTableEntry::checkEntry_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("message");
 
-    const QString goodLink = QStringLiteral("https://example.org/a b");
-    auto inCode = [](const QString& name) {
-        return QStringLiteral("Der Kurzlink darf das Zeichen %1 nicht enthalten.").arg(name);
-    };
-    auto inLink = [](const QString& name) {
-        return QStringLiteral("Der Link darf das Zeichen %1 nicht enthalten.").arg(name);
-    };
-
-    QTest::newRow("code: single quote") << "a'b" << goodLink << inCode("„'“");
-    QTest::newRow("code: backslash") << "a\\" << goodLink << inCode("„\\“");
-    QTest::newRow("code: line feed") << "a\n" << goodLink << inCode("Zeilenumbruch (U+000A)");
-    QTest::newRow("code: carriage return") << "\ra" << goodLink << inCode("Wagenrücklauf (U+000D)");
-    QTest::newRow("code: tab") << "a\tb" << goodLink << inCode("Tabulator (U+0009)");
-    QTest::newRow("code: bell") << "a\ab" << goodLink << inCode("Steuerzeichen U+0007");
-    QTest::newRow("code: NUL") << QString(QChar(0)) << goodLink << inCode("Steuerzeichen U+0000");
-    QTest::newRow("code: DEL") << "a\x7F" << goodLink << inCode("Steuerzeichen U+007F");
-    QTest::newRow("code: C1 control")
-        << QString(QChar(0x9F)) << goodLink << inCode("Steuerzeichen U+009F");
-    QTest::newRow("code: next line")
-        << QString(QChar(0x85)) << goodLink << inCode("Zeilenumbruch (U+0085)");
+    // Codes: what the resolver serves.
+    QTest::newRow("code: made by kurz") << "2MGwE" << GoodLink << QString();
+    QTest::newRow("code: every allowed kind") << "aZ09._~-" << GoodLink << QString();
+    QTest::newRow("code: 64 characters") << QString(64, u'x') << GoodLink << QString();
+    QTest::newRow("code: dot inside and at the end") << "a.b." << GoodLink << QString();
+    QTest::newRow("code: like a reserved name") << "Index.php" << GoodLink << QString();
+    QTest::newRow("code: config.php not at the start") << "my-config.php" << GoodLink << QString();
+    QTest::newRow("code: empty") << "" << GoodLink << codeFault("Der Kurzlink ist leer.");
+    QTest::newRow("code: 65 characters")
+        << QString(65, u'x') << GoodLink << codeFault("Der Kurzlink ist mit 65 Zeichen zu lang.");
+    QTest::newRow("code: blank") << "a b" << GoodLink << codeCharacter("„ “");
+    QTest::newRow("code: slash") << "a/b" << GoodLink << codeCharacter("„/“");
+    QTest::newRow("code: umlaut") << "Grüße" << GoodLink << codeCharacter("„ü“");
+    QTest::newRow("code: full-width letters") << "ＡＢＣ" << GoodLink << codeCharacter("„Ａ“");
+    QTest::newRow("code: emoji") << "a\U0001F600" << GoodLink << codeCharacter("„\U0001F600“");
+    QTest::newRow("code: single quote") << "a'b" << GoodLink << codeCharacter("„'“");
+    QTest::newRow("code: backslash") << "a\\" << GoodLink << codeCharacter("„\\“");
+    QTest::newRow("code: per cent") << "%22" << GoodLink << codeCharacter("„%“");
+    QTest::newRow("code: tab") << "a\tb" << GoodLink << codeCharacter("Tabulator (U+0009)");
+    QTest::newRow("code: line feed") << "a\n"
+                                     << GoodLink << codeCharacter("Zeilenumbruch (U+000A)");
+    QTest::newRow("code: NUL") << QString(QChar(0)) << GoodLink
+                               << codeCharacter("Steuerzeichen U+0000");
     QTest::newRow("code: line separator")
-        << "a\u2028" << goodLink << inCode("Zeilentrenner (U+2028)");
-    QTest::newRow("code: paragraph separator")
-        << "a\u2029" << goodLink << inCode("Absatztrenner (U+2029)");
-    QTest::newRow("code: lone high surrogate")
-        << QString(QChar(0xD83D)) + "a" << goodLink << inCode("einzelnes Surrogat U+D83D");
-    QTest::newRow("code: lone low surrogate")
-        << "a" + QString(QChar(0xDE00)) << goodLink << inCode("einzelnes Surrogat U+DE00");
-    QTest::newRow("code: first fault is named") << "a\\'" << goodLink << inCode("„\\“");
-    QTest::newRow("link: line feed") << "Ab3"
-                                     << "/a\n?>" << inLink("Zeilenumbruch (U+000A)");
-    QTest::newRow("link: carriage return") << "Ab3"
-                                           << "/a\r" << inLink("Wagenrücklauf (U+000D)");
-    QTest::newRow("link: form feed") << "Ab3"
-                                     << "/a\f" << inLink("Seitenvorschub (U+000C)");
+        << "a\u2028" << GoodLink << codeCharacter("Zeilentrenner (U+2028)");
+    QTest::newRow("code: lone surrogate")
+        << QString(QChar(0xD83D)) + "a" << GoodLink << codeCharacter("einzelnes Surrogat U+D83D");
+    QTest::newRow("code: first fault is named") << "a\\'" << GoodLink << codeCharacter("„\\“");
+    QTest::newRow("code: leading dot")
+        << ".htaccess" << GoodLink << codeFault("Der Kurzlink darf nicht mit „.“ beginnen.");
+    QTest::newRow("code: two dots")
+        << "a..b" << GoodLink << codeFault("Der Kurzlink darf nicht „..“ enthalten.");
+    QTest::newRow("code: index.php")
+        << "index.php" << GoodLink
+        << codeFault("Der Kurzlink „index.php“ ist für die Dateien des Servers reserviert.");
+    QTest::newRow("code: config.php")
+        << "config.php" << GoodLink
+        << codeFault("Der Kurzlink „config.php“ ist für die Dateien des Servers reserviert.");
+    QTest::newRow("code: the lock beside config.php")
+        << "config.php.lock" << GoodLink
+        << codeFault("Der Kurzlink „config.php.lock“ ist für die Dateien des Servers reserviert.");
+
+    // Links: what the resolver redirects to and the PHP line can hold.
+    QTest::newRow("link: query") << "Ab3"
+                                 << "https://example.org/x?a=1&b=2#f" << QString();
+    QTest::newRow("link: scheme in capitals") << "Ab3"
+                                              << "HTTP://EXAMPLE.ORG" << QString();
+    QTest::newRow("link: user, port") << "Ab3"
+                                      << "https://u:p@host:8080/p" << QString();
+    QTest::newRow("link: IPv6 host") << "Ab3"
+                                     << "http://[::1]:8080/" << QString();
+    QTest::newRow("link: characters the line escapes")
+        << "Ab3"
+        << "https://x.org/a b'c\"d\\e$f" << QString();
+    QTest::newRow("link: umlauts, emoji") << "Ab3"
+                                          << "https://x.org/straße/\U0001F600" << QString();
+    QTest::newRow("link: escape text") << "Ab3"
+                                       << "https://x.org/%22" << QString();
+    QTest::newRow("link: full-width apostrophe") << "Ab3"
+                                                 << "https://x.org/\uFF07" << QString();
+    QTest::newRow("link: 8000 bytes") << "Ab3"
+                                      << "https://x.org/" + QString(8000 - 14, u'a') << QString();
+    QTest::newRow("link: tab") << "Ab3"
+                               << "https://x.org/a\tb" << linkCharacter("Tabulator (U+0009)");
+    QTest::newRow("link: line feed")
+        << "Ab3"
+        << "https://x.org/\n?>" << linkCharacter("Zeilenumbruch (U+000A)");
+    QTest::newRow("link: carriage return")
+        << "Ab3"
+        << "https://x.org/\r" << linkCharacter("Wagenrücklauf (U+000D)");
+    QTest::newRow("link: form feed")
+        << "Ab3"
+        << "https://x.org/\f" << linkCharacter("Seitenvorschub (U+000C)");
     QTest::newRow("link: escape") << "Ab3"
-                                  << "/a\x1B" << inLink("Steuerzeichen U+001B");
+                                  << "https://x.org/\x1B" << linkCharacter("Steuerzeichen U+001B");
     QTest::newRow("link: DEL") << "Ab3"
-                               << "/a\x7F" << inLink("Steuerzeichen U+007F");
-    QTest::newRow("link: line separator") << "Ab3"
-                                          << "/a\u2028" << inLink("Zeilentrenner (U+2028)");
+                               << "https://x.org/\x7F" << linkCharacter("Steuerzeichen U+007F");
+    QTest::newRow("link: C1 control")
+        << "Ab3"
+        << "https://x.org/" + QString(QChar(0x9F)) << linkCharacter("Steuerzeichen U+009F");
+    QTest::newRow("link: next line")
+        << "Ab3"
+        << "https://x.org/" + QString(QChar(0x85)) << linkCharacter("Zeilenumbruch (U+0085)");
+    QTest::newRow("link: line separator")
+        << "Ab3"
+        << "https://x.org/\u2028" << linkCharacter("Zeilentrenner (U+2028)");
+    QTest::newRow("link: paragraph separator")
+        << "Ab3"
+        << "https://x.org/\u2029" << linkCharacter("Absatztrenner (U+2029)");
     QTest::newRow("link: lone surrogate")
         << "Ab3"
-        << "/" + QString(QChar(0xDBFF)) << inLink("einzelnes Surrogat U+DBFF");
-    QTest::newRow("code: full-width apostrophe") << "a\uFF07" << goodLink << inCode("„\uFF07“");
-    QTest::newRow("code: small reverse solidus") << "a\uFE68" << goodLink << inCode("„\uFE68“");
-    QTest::newRow("link: full-width quotation mark") << "Ab3"
-                                                     << "/a\uFF02" << inLink("„\uFF02“");
-    QTest::newRow("link: full-width reverse solidus") << "Ab3"
-                                                      << "/a\uFF3C" << inLink("„\uFF3C“");
+        << "https://x.org/" + QString(QChar(0xDBFF)) << linkCharacter("einzelnes Surrogat U+DBFF");
+    QTest::newRow("link: full-width quotation mark")
+        << "Ab3"
+        << "https://x.org/\uFF02" << linkCharacter("„\uFF02“");
+    QTest::newRow("link: full-width reverse solidus")
+        << "Ab3"
+        << "https://x.org/\uFF3C" << linkCharacter("„\uFF3C“");
     QTest::newRow("link: small dollar sign") << "Ab3"
-                                             << "/a\uFE69" << inLink("„\uFE69“");
-    QTest::newRow("link: full-width dollar sign") << "Ab3"
-                                                  << "/a\uFF04{x}" << inLink("„\uFF04“");
+                                             << "https://x.org/\uFE69" << linkCharacter("„\uFE69“");
+    QTest::newRow("link: full-width dollar sign")
+        << "Ab3"
+        << "https://x.org/\uFF04{x}" << linkCharacter("„\uFF04“");
+    QTest::newRow("link: empty") << "Ab3"
+                                 << ""
+                                 << "Der Link ist leer.";
+    QTest::newRow("link: javascript") << "Ab3"
+                                      << "javascript:alert(1)" << SchemeFault;
+    QTest::newRow("link: data") << "Ab3"
+                                << "data:text/html,<b>x</b>" << SchemeFault;
+    QTest::newRow("link: file") << "Ab3"
+                                << "file:///etc/passwd" << SchemeFault;
+    QTest::newRow("link: ftp") << "Ab3"
+                               << "ftp://x.org/a" << SchemeFault;
+    QTest::newRow("link: no scheme") << "Ab3"
+                                     << "x.org/a" << SchemeFault;
+    QTest::newRow("link: scheme-relative") << "Ab3"
+                                           << "//evil.example/x" << SchemeFault;
+    QTest::newRow("link: relative path") << "Ab3"
+                                         << "/docs/a.pdf" << SchemeFault;
+    QTest::newRow("link: one slash") << "Ab3"
+                                     << "https:/x.org" << SchemeFault;
+    QTest::newRow("link: backslashes") << "Ab3"
+                                       << "https:\\\\x.org" << SchemeFault;
+    QTest::newRow("link: leading blank") << "Ab3"
+                                         << " https://x.org" << SchemeFault;
+    QTest::newRow("link: scheme only") << "Ab3"
+                                       << "https://" << HostFault;
+    QTest::newRow("link: path without host") << "Ab3"
+                                             << "http:///etc/passwd" << HostFault;
+    QTest::newRow("link: user without host") << "Ab3"
+                                             << "https://user@/x" << HostFault;
+    QTest::newRow("link: port without host") << "Ab3"
+                                             << "https://:80/x" << HostFault;
+    QTest::newRow("link: query without host") << "Ab3"
+                                              << "https://?a=1" << HostFault;
+    QTest::newRow("link: 8001 bytes")
+        << "Ab3"
+        << "https://x.org/" + QString(8001 - 14, u'a') << tooLong(8001);
+    QTest::newRow("link: blanks count escaped")
+        << "Ab3"
+        << "https://x.org/" + QString(2700, u' ') << tooLong(14 + 3 * 2700);
+    QTest::newRow("link: umlauts count as sent")
+        << "Ab3"
+        << "https://x.org/" + QString(1332, u'ä') << tooLong(14 + 6 * 1332);
     QTest::newRow("code checked before link") << "'"
                                               << "\n"
-                                              << inCode("„'“");
+                                              << codeCharacter("„'“");
 }
 
-void TestTableEntry::checkEntryRefuses() {
+void TestTableEntry::checkEntry() {
     QFETCH(QString, code);
     QFETCH(QString, link);
     QFETCH(QString, message);
     try {
         kurz::CheckEntry(code, link);
-        QFAIL("entry not refused");
+        QVERIFY2(message.isEmpty(), "entry not refused");
     } catch (const kurz::InvalidEntryError& e) {
         QCOMPARE(e.message(), message);
-    }
-}
-
-void TestTableEntry::checkEntryAllows_data() {
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("link");
-
-    QTest::newRow("made code") << "2MGwE"
-                               << "https://example.org/x?a=1&b=2";
-    QTest::newRow("empty code and link") << ""
-                                         << "";
-    QTest::newRow("tab in link") << "Ab3"
-                                 << "/a\tb";
-    QTest::newRow("characters the line escapes") << "Ab3"
-                                                 << "/a b'c\"d\\e$f";
-    QTest::newRow("umlauts") << "Grüße"
-                             << "/straße/äöü";
-    QTest::newRow("escape text in code and link") << "%22"
-                                                  << "%22";
-    QTest::newRow("surrogate pair") << "a\U0001F600"
-                                    << "/\U0001F600";
-    QTest::newRow("blank and dollar in code") << "a b$"
-                                              << "/";
-    QTest::newRow("full-width apostrophe in link, full-width quote in code") << "a\uFF02"
-                                                                             << "/a\uFF07";
-}
-
-void TestTableEntry::checkEntryAllows() {
-    QFETCH(QString, code);
-    QFETCH(QString, link);
-    try {
-        kurz::CheckEntry(code, link);
-    } catch (const kurz::InvalidEntryError& e) {
-        QFAIL(qPrintable(e.message()));
     }
 }
 
