@@ -43,8 +43,9 @@ void Tkurz::checkEntryBeforeUpload(const QString& code, const QString& link) {
 
 void Tkurz::downloadRemoteTable(TextLineList& remoteLines) {
     FtpSession session(m_services.ftp);
+    QByteArray bytes;
     try {
-        const QByteArray bytes = session.client().Get(m_remoteFileName);
+        bytes = session.client().Get(m_remoteFileName);
         remoteLines.loadFromBytes(bytes);
     } catch (...) {
         const QString message = FailureMessage(std::current_exception());
@@ -59,6 +60,13 @@ void Tkurz::downloadRemoteTable(TextLineList& remoteLines) {
         throw SilentAbort{};
     }
     session.close();
+    // A table the resolver cannot read, or in which the entry would not take effect, gets no
+    // upload.
+    try {
+        CheckTable(bytes, remoteLines);
+    } catch (const UnreadableTableError& unreadable) {
+        refuse(MessageType::Error, unreadable.message() + QLatin1Char('\r') + AbortedLine);
+    }
 }
 
 void Tkurz::refuseTakenCode(const TextLineList& remoteLines, const QString& code) {

@@ -80,8 +80,8 @@ void TestKurzUpload::success_data() {
     QTest::addColumn<QString>("link");
     QTest::newRow("as made") << QString() << Link;
     QTest::newRow("edited code") << QStringLiteral("plan") << Link;
-    QTest::newRow("emptied code") << QStringLiteral("<none>") << Link;
-    QTest::newRow("link changed after shortening") << QString() << QStringLiteral("/b\"$x\\");
+    QTest::newRow("link changed after shortening")
+        << QString() << QStringLiteral("https://x.example/b\"$x\\");
 }
 
 void TestKurzUpload::success() {
@@ -89,10 +89,7 @@ void TestKurzUpload::success() {
     QFETCH(QString, link);
     UploadFixture f;
     QVERIFY(f.dialogs.shown.isEmpty());
-    if (code == "<none>") {
-        code.clear();
-        f.edit("edkurz")->clear();
-    } else if (code.isEmpty()) {
+    if (code.isEmpty()) {
         code = f.code;
     }
     QCOMPARE(f.enter(code, link), code);
@@ -167,10 +164,12 @@ void TestKurzUpload::emptyTable() {
     f.ftp.remote = QByteArray("\xEF\xBB\xBF");
     f.click("btupload");
     QCOMPARE(f.dialogs.single(),
-             RecordingDialogs::report(
-                 QStringLiteral("kurz"),
-                 QStringLiteral("Listenindex außerhalb des gültigen Bereichs (-1)")));
-    QCOMPARE(f.clipboard.text, Base + f.code);
+             RecordingDialogs::box(
+                 MessageType::Error, MessageButton::Ok,
+                 QStringLiteral("Die Link-Tabelle beginnt nicht mit „<?php“, so liest PHP sie "
+                                "nicht als Programm. Bitte „<?php“ als erste Zeile eintragen.\r"
+                                "Aktion abgebrochen.")));
+    QCOMPARE(f.clipboard.writes, 0);
     QCOMPARE(f.ftp.log, DownloadOnly);
     QCOMPARE(f.ftp.puts, 0);
     QVERIFY(!f.edit("edkurz")->isEnabled());
@@ -234,12 +233,19 @@ void TestKurzUpload::refusedEntry_data() {
     QTest::newRow("quote in code") << QStringLiteral("a'b") << Link;
     QTest::newRow("backslash in code") << QStringLiteral("a\\") << Link;
     QTest::newRow("control character in link") << QString() << QStringLiteral("/a\x01z");
+    QTest::newRow("emptied code") << QStringLiteral("<none>") << Link;
+    QTest::newRow("umlaut in code") << QStringLiteral("Grüße") << Link;
+    QTest::newRow("link without scheme") << QString() << QStringLiteral("/docs/a.pdf");
 }
 
 void TestKurzUpload::refusedEntry() {
     QFETCH(QString, code);
     QFETCH(QString, link);
     UploadFixture f;
+    if (code == "<none>") {
+        f.edit("edkurz")->clear();
+        code.clear();
+    }
     const QString entered = f.enter(code, link);
     QString expected;
     try {

@@ -103,7 +103,8 @@ class UploadClick : public TestWindow<CurlFtpClient> {
 };
 
 // What a failed click shows.
-enum class Shows { ErrorReport, DownloadBox, UploadBox };
+// RefusalBox: an error box with OK and the message exactly.
+enum class Shows { ErrorReport, DownloadBox, UploadBox, RefusalBox };
 // Where kurz.ini sends the client.
 enum class Host { Server, UnknownName, ClosedPort };
 
@@ -137,6 +138,10 @@ QString whatIsWrong(const RecordingDialogs::Shown& one, Shows shows, const QStri
         break;
     case Shows::UploadBox:
         right = abortBox && one.text == UploadFailedText;
+        break;
+    case Shows::RefusalBox:
+        right = one.kind == Kind::Message && one.type == kurz::MessageType::Error &&
+                one.button == kurz::MessageButton::Ok && one.text == message;
         break;
     }
     return right ? QString()
@@ -182,8 +187,9 @@ void TestUploadFtp::publishedByteForByte_data() {
     QTest::newRow("no final line break")
         << "pyftpdlib" << QByteArray("<?php\n$conf['alt'] = \"https://example.org/alt\";\n?>")
         << Link << PublishedLf;
-    QTest::newRow("one line") << "pyftpdlib" << QByteArray("?>") << Link
-                              << QByteArray("$conf['neu1'] = \"https://example.org/neu\";\n?>\n");
+    QTest::newRow("no closing tag")
+        << "pyftpdlib" << QByteArray("<?php\n$conf = array();") << Link
+        << QByteArray("<?php\n$conf = array();\n$conf['neu1'] = \"https://example.org/neu\";\n");
     QTest::newRow("UTF-8 with mark")
         << "pyftpdlib" << QByteArray("\xEF\xBB\xBF<?php\n$conf['alt'] = \"/B\xC3\xBCro\";\n?>\n")
         << QStringLiteral("https://example.org/Gr\u00FC\u00DFe/\u00C4rger/\u4E2D")
@@ -196,18 +202,6 @@ void TestUploadFtp::publishedByteForByte_data() {
         << QStringLiteral("https://example.org/\u00E4/\u0101/\u4E2D")
         << QByteArray("<?php\n$conf['alt'] = \"/B\xFCro\";\n"
                       "$conf['neu1'] = \"https://example.org/\xE4/a/?\";\n?>\n");
-
-    // UTF-16 would not survive a real server's type A conversion (its line feeds are 0A bytes
-    // beside 00); the scripted server keeps the bytes as they come.
-    const QString table = QStringLiteral("<?php\r\n$conf['alt'] = \"/B\u00FCro\";\r\n?>\r\n");
-    const QString link = QStringLiteral("https://example.org/\u00E4\u4E2D");
-    const QString published = QStringLiteral("<?php\r\n$conf['alt'] = \"/B\u00FCro\";\r\n"
-                                             "$conf['neu1'] = \"https://example.org/\u00E4\u4E2D\";"
-                                             "\r\n?>\r\n");
-    QTest::newRow("UTF-16 LE with mark")
-        << "normal" << utf16WithMark(table, false) << link << utf16WithMark(published, false);
-    QTest::newRow("UTF-16 BE with mark")
-        << "normal" << utf16WithMark(table, true) << link << utf16WithMark(published, true);
 }
 
 void TestUploadFtp::publishedByteForByte() {
@@ -281,7 +275,17 @@ void TestUploadFtp::failedClick_data() {
     // A command the server must never have received.
     QTest::addColumn<QString>("neverSent");
 
-    const QString indexError = QStringLiteral("Listenindex außerhalb des gültigen Bereichs (-1)");
+    const QString noOpeningTag =
+        QStringLiteral("Die Link-Tabelle beginnt nicht mit „<?php“, so liest PHP sie nicht als "
+                       "Programm. Bitte „<?php“ als erste Zeile eintragen.\rAktion abgebrochen.");
+    const auto savedAs = [](const char* encoding) {
+        return QStringLiteral("Die Link-Tabelle ist als %1 gespeichert, so kann PHP sie nicht "
+                              "lesen. Bitte die Datei im Editor mit der Codierung „UTF-8“ "
+                              "speichern (etwa „Speichern unter“, Codierung „UTF-8“) und wieder "
+                              "hochladen.\rAktion abgebrochen.")
+            .arg(QLatin1String(encoding));
+    };
+    const QString table = QStringLiteral("<?php\r\n$conf['alt'] = \"/B\u00FCro\";\r\n?>\r\n");
 
     QTest::newRow("log-in refused")
         << "login-refused" << Host::Server << true << TableCrLf << Shows::ErrorReport
@@ -298,11 +302,22 @@ void TestUploadFtp::failedClick_data() {
                                   << Shows::UploadBox << "" << false << true << "RNTO";
     QTest::newRow("upload dropped") << "drop-upload" << Host::Server << true << TableCrLf
                                     << Shows::UploadBox << "" << false << true << "RNTO";
-    QTest::newRow("zero-byte table") << "normal" << Host::Server << true << QByteArray("")
-                                     << Shows::ErrorReport << indexError << true << true << "STOR";
+    QTest::newRow("zero-byte table")
+        << "normal" << Host::Server << true << QByteArray("") << Shows::RefusalBox << noOpeningTag
+        << true << false << "STOR";
     QTest::newRow("only a byte-order mark")
-        << "normal" << Host::Server << true << QByteArray("\xEF\xBB\xBF") << Shows::ErrorReport
-        << indexError << true << true << "STOR";
+        << "normal" << Host::Server << true << QByteArray("\xEF\xBB\xBF") << Shows::RefusalBox
+        << noOpeningTag << true << false << "STOR";
+    QTest::newRow("only the closing tag")
+        << "normal" << Host::Server << true << QByteArray("?>") << Shows::RefusalBox << noOpeningTag
+        << true << false << "STOR";
+    // PHP cannot read UTF-16; the scripted server keeps the bytes as they are.
+    QTest::newRow("UTF-16 LE with mark")
+        << "normal" << Host::Server << true << utf16WithMark(table, false) << Shows::RefusalBox
+        << savedAs("UTF-16 (Little Endian)") << true << false << "STOR";
+    QTest::newRow("UTF-16 BE with mark")
+        << "normal" << Host::Server << true << utf16WithMark(table, true) << Shows::RefusalBox
+        << savedAs("UTF-16 (Big Endian)") << true << false << "STOR";
     // kurz.ini names a host other than the server, which never hears of the click.
     QTest::newRow("unknown host name")
         << "normal" << Host::UnknownName << true << TableCrLf << Shows::ErrorReport
