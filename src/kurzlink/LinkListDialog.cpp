@@ -246,7 +246,7 @@ int LinkListDialog::selectedRow() const {
 bool LinkListDialog::selectCode(const QString& code) {
     for (int row = 0; row < m_filter->rowCount(); ++row) {
         const QModelIndex index = m_filter->index(row, LinkListModel::CodeColumn);
-        if (m_model->entry(m_filter->mapToSource(index).row()).code == code) {
+        if (m_model->code(m_filter->mapToSource(index).row()) == code) {
             m_view->selectRow(row);
             return true;
         }
@@ -273,10 +273,12 @@ void LinkListDialog::changeTarget() {
     const TableEntryLine entry = m_model->entry(row);
     const QString newLink = m_target->text();
     CheckEntry(entry.code, newLink); // refused at once, before anything is sent
-    if (!m_services.dialogs.askYesNo(QStringLiteral("Das Ziel des Kurzlinks ") +
-                                     m_model->shortLink(row) +
-                                     QStringLiteral(" ändern?\r\rbisher: ") + entry.link +
-                                     QStringLiteral("\rneu: ") + newLink)) {
+    if (!m_services.dialogs.askQuestion(QStringLiteral("Ziel ändern"),
+                                        QStringLiteral("Das Ziel des Kurzlinks ") +
+                                            m_model->shortLink(row) +
+                                            QStringLiteral(" ändern?\r\rbisher: ") + entry.link +
+                                            QStringLiteral("\rneu: ") + newLink,
+                                        QStringLiteral("&Ändern"), QStringLiteral("Abbrechen"))) {
         return;
     }
     runChange([code = entry.code, shown = entry.link, newLink](TextLineList& table) {
@@ -290,8 +292,10 @@ void LinkListDialog::deleteEntry() {
         return;
     }
     const TableEntryLine entry = m_model->entry(row);
-    if (!m_services.dialogs.askYesNo(QStringLiteral("Den Kurzlink ") + m_model->shortLink(row) +
-                                     QStringLiteral(" löschen?\r\rZiel: ") + entry.link)) {
+    if (!m_services.dialogs.askQuestion(QStringLiteral("Kurzlink löschen"),
+                                        QStringLiteral("Den Kurzlink ") + m_model->shortLink(row) +
+                                            QStringLiteral(" löschen?\r\rZiel: ") + entry.link,
+                                        QStringLiteral("&Löschen"), QStringLiteral("Abbrechen"))) {
         return;
     }
     runChange([code = entry.code, shown = entry.link](TextLineList& table) {

@@ -17,13 +17,47 @@ void LinkListModel::setEntries(std::vector<TableEntryLine> entries, const QStrin
                          return codeBefore(a.code, b.code);
                      });
     beginResetModel();
-    m_entries = std::move(entries);
+    m_rows.clear();
+    m_rows.reserve(entries.size());
+    for (TableEntryLine& entry : entries) {
+        m_rows.push_back({entry.code + entry.link, entry.code.size()});
+        entry = {}; // given back at once, so that the old and new rows never all exist together
+    }
     m_baseAddress = baseAddress;
     endResetModel();
 }
 
+std::vector<TableEntryLine> LinkListModel::entries() const {
+    std::vector<TableEntryLine> all;
+    all.reserve(m_rows.size());
+    for (int row = 0; row < rowCount(); ++row) {
+        all.push_back(entry(row));
+    }
+    return all;
+}
+
+TableEntryLine LinkListModel::entry(int row) const {
+    return {code(row).toString(), link(row).toString()};
+}
+
+QStringView LinkListModel::code(int row) const {
+    const Row& entry = at(row);
+    return QStringView(entry.codeAndLink).first(entry.codeLength);
+}
+
+QString LinkListModel::shortLink(int row) const {
+    QString link = m_baseAddress;
+    link.append(code(row));
+    return link;
+}
+
+QStringView LinkListModel::link(int row) const {
+    const Row& entry = at(row);
+    return QStringView(entry.codeAndLink).sliced(entry.codeLength);
+}
+
 int LinkListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 int LinkListModel::columnCount(const QModelIndex& parent) const {
@@ -34,14 +68,13 @@ QVariant LinkListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return {};
     }
-    const TableEntryLine& row = entry(index.row());
     switch (index.column()) {
     case CodeColumn:
-        return row.code;
+        return code(index.row()).toString();
     case LinkColumn:
-        return row.link;
+        return link(index.row()).toString();
     case ShortLinkColumn:
-        return m_baseAddress + row.code;
+        return shortLink(index.row());
     default:
         return {};
     }
@@ -64,8 +97,9 @@ QVariant LinkListModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 void LinkFilterModel::setSearchText(const QString& text) {
+    beginResetModel();
     m_search = text;
-    invalidateRowsFilter();
+    endResetModel();
 }
 
 bool LinkFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
@@ -73,9 +107,8 @@ bool LinkFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const 
         return true;
     }
     const auto* links = static_cast<const LinkListModel*>(sourceModel());
-    const TableEntryLine& row = links->entry(sourceRow);
-    return row.code.contains(m_search, Qt::CaseInsensitive) ||
-           row.link.contains(m_search, Qt::CaseInsensitive) ||
+    return links->code(sourceRow).contains(m_search, Qt::CaseInsensitive) ||
+           links->link(sourceRow).contains(m_search, Qt::CaseInsensitive) ||
            links->shortLink(sourceRow).contains(m_search, Qt::CaseInsensitive);
 }
 

@@ -10,7 +10,8 @@ namespace kurz {
 
 // The entries of the link table as rows of code, link and short link (the base address followed
 // by the code), kept in the order of their codes: a code made later is longer, or as long and
-// greater in character order, so the last row is the newest.
+// greater in character order, so the last row is the newest. Each row keeps code and link in one
+// string, so that a table of a million entries takes little more memory than its text.
 class LinkListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -20,9 +21,12 @@ class LinkListModel : public QAbstractTableModel {
 
     // Replaces all rows.
     void setEntries(std::vector<TableEntryLine> entries, const QString& baseAddress);
-    const std::vector<TableEntryLine>& entries() const { return m_entries; }
-    const TableEntryLine& entry(int row) const { return m_entries[static_cast<std::size_t>(row)]; }
-    QString shortLink(int row) const { return m_baseAddress + entry(row).code; }
+    // All entries, oldest first.
+    std::vector<TableEntryLine> entries() const;
+    TableEntryLine entry(int row) const;
+    QStringView code(int row) const;
+    QStringView link(int row) const;
+    QString shortLink(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,7 +38,13 @@ class LinkListModel : public QAbstractTableModel {
     static bool codeBefore(const QString& a, const QString& b);
 
   private:
-    std::vector<TableEntryLine> m_entries;
+    struct Row {
+        QString codeAndLink;
+        qsizetype codeLength = 0;
+    };
+    const Row& at(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+
+    std::vector<Row> m_rows;
     QString m_baseAddress;
 };
 
@@ -45,6 +55,8 @@ class LinkFilterModel : public QSortFilterProxyModel {
   public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
+    // Filters anew in one step: the view is reset once instead of being told of every row that
+    // goes, which for a large list takes far longer than the filtering itself.
     void setSearchText(const QString& text);
 
   protected:

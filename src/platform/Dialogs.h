@@ -17,9 +17,6 @@ class Dialogs {
     // The default error report: caption = application title, error icon, button OK.
     virtual void showErrorReport(const QString& title, const QString& text) = 0;
     virtual void beep() = 0;
-    // A question with the buttons "Ja" and "Nein", caption "Frage"; true for "Ja". Esc and the
-    // close button answer "Nein".
-    virtual bool askYesNo(const QString& text) = 0;
     // The file to save to, chosen by the user starting from suggestedName in the home folder;
     // filter names the file type ("PNG-Bild (*.png)"). Empty when the user cancels.
     virtual QString askSaveFileName(const QString& caption, const QString& suggestedName,

@@ -90,6 +90,7 @@ class TestDesktopAdapters : public QObject {
     void question_data();
     void question();
     void clipboardTakesTheText();
+    void clipboardTakesThePicture();
     void shellOpensTheAddress();
 };
 
@@ -185,6 +186,15 @@ void TestDesktopAdapters::question() {
     QCOMPARE(buttons, QStringList({QStringLiteral("&Vertrauen"), QStringLiteral("Abbrechen")}));
     QCOMPARE(seen.defaultButton, QStringLiteral("Abbrechen"));
     QVERIFY(seen.modal);
+}
+
+void TestDesktopAdapters::clipboardTakesThePicture() {
+    kurz::QtClipboard clipboard;
+    QImage picture(33, 33, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setPixel(5, 5, qRgb(0, 0, 0));
+    clipboard.setImage(picture);
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
 }
 
 void TestDesktopAdapters::clipboardTakesTheText() {

@@ -40,6 +40,7 @@ class ListFixture : public WindowFixture {
   public:
     explicit ListFixture(const QByteArray& table = Table) {
         server.setFileContent(QStringLiteral("config.php"), table);
+        dialogs.questionAnswer = true;
         saveSettings(server.user(), server.password(), server.host(), Base);
         emit child<kurz::ClickLabel>("Links")->clicked();
         list = window->findChild<LinkListDialog*>();
@@ -158,10 +159,11 @@ void TestLinkList::newTargetLandsByteExact() {
     QVERIFY(f.settle());
 
     QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.texts().join('|')));
-    QCOMPARE(f.dialogs.asked,
-             QStringList({"Das Ziel des Kurzlinks https://k.example.de/KI72 ändern?\r\r"
-                          "bisher: https://neu.example.de/Straße\rneu: " +
-                          newLink}));
+    QCOMPARE(
+        f.dialogs.asked,
+        QStringList({"Ziel ändern: Das Ziel des Kurzlinks https://k.example.de/KI72 ändern?\r\r"
+                     "bisher: https://neu.example.de/Straße\rneu: " +
+                     newLink + " [&Ändern|Abbrechen]"}));
     QString expected = TableText;
     expected.replace("$conf['KI72'] = \"https://neu.example.de/Straße\";",
                      kurz::BuildTableLine(QStringLiteral("KI72"), newLink));
@@ -175,14 +177,15 @@ void TestLinkList::deletionLandsByteExactAfterConfirmation() {
     ListFixture f(utf8Table);
     QVERIFY(f.settle());
     QVERIFY(f.list->selectCode(QStringLiteral("2155K")));
-    f.dialogs.yesNoAnswer = false;
+    f.dialogs.questionAnswer = false;
     f.press("btLoeschen");
-    QCOMPARE(f.dialogs.asked, QStringList({"Den Kurzlink https://k.example.de/2155K löschen?\r\r"
-                                           "Ziel: https://www.example.de/Plan%20A.pdf"}));
+    QCOMPARE(f.dialogs.asked,
+             QStringList({"Kurzlink löschen: Den Kurzlink https://k.example.de/2155K löschen?\r\r"
+                          "Ziel: https://www.example.de/Plan%20A.pdf [&Löschen|Abbrechen]"}));
     QVERIFY(!f.list->isBusy());
     QCOMPARE(f.remote(), utf8Table);
 
-    f.dialogs.yesNoAnswer = true;
+    f.dialogs.questionAnswer = true;
     f.press("btLoeschen");
     QVERIFY(f.settle());
     QVERIFY(f.dialogs.shown.isEmpty());

@@ -28,12 +28,8 @@ class RecordingDialogs : public kurz::Dialogs {
             {Kind::ErrorReport, kurz::MessageType::Error, kurz::MessageButton::Ok, title, text});
     }
     void beep() override { shown.append({Kind::Beep, {}, {}, {}, {}}); }
-    // Questions and file choosers are answered from yesNoAnswer and saveFileAnswers (the first
-    // one left; empty: cancelled), and recorded in asked.
-    bool askYesNo(const QString& text) override {
-        asked.append(text);
-        return yesNoAnswer;
-    }
+    // File choosers are answered from saveFileAnswers (the first one left; empty: cancelled),
+    // and recorded in asked.
     QString askSaveFileName(const QString& caption, const QString& suggestedName,
                             const QString& filter) override {
         asked.append(caption + QStringLiteral(" [") + suggestedName + QStringLiteral("; ") +
@@ -115,7 +111,6 @@ class RecordingDialogs : public kurz::Dialogs {
 
     QList<Shown> shown;
     QStringList asked;
-    bool yesNoAnswer = true;
     bool questionAnswer = false;
     std::function<void()> whenAsked;
     QStringList saveFileAnswers;

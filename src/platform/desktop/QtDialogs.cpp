@@ -65,10 +65,6 @@ void QtDialogs::beep() {
     QApplication::beep();
 }
 
-bool QtDialogs::askYesNo(const QString& text) {
-    return askQuestion(QStringLiteral("Frage"), text, QStringLiteral("Ja"), QStringLiteral("Nein"));
-}
-
 QString QtDialogs::askSaveFileName(const QString& caption, const QString& suggestedName,
                                    const QString& filter) {
     return QFileDialog::getSaveFileName(m_parent, caption, QDir::home().filePath(suggestedName),

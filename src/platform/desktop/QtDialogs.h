@@ -18,7 +18,6 @@ class QtDialogs : public Dialogs {
     void showMessage(MessageType type, const QString& text, MessageButton button) override;
     void showErrorReport(const QString& title, const QString& text) override;
     void beep() override;
-    bool askYesNo(const QString& text) override;
     QString askSaveFileName(const QString& caption, const QString& suggestedName,
                             const QString& filter) override;
     bool askQuestion(const QString& caption, const QString& text, const QString& acceptButton,

@@ -1,0 +1,118 @@
+// Times what the link list does with a table of 100 000 and 1 000 000 entries: load the bytes
+// into a text line list, read the entries (TableEntries), hand them to the model and show them
+// sorted newest first in the view; then one search through every row. The baseline of the same
+// run is loading the bytes into a text line list alone, which every publish pays already.
+//
+// Goals: 100 000 entries shown in under 1 s including the parse; the list's memory (the model's
+// entries, measured through the allocator) under 3 times the table's bytes.
+//
+// Usage: QT_QPA_PLATFORM=offscreen bench_linklist [ENTRIES]   (default: both sizes)
+
+#include "LinkListModel.h"
+#include "ShortCode.h"
+#include "TableEdit.h"
+#include "TableEntry.h"
+#include "TextLineList.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QStringEncoder>
+#include <QTableView>
+
+#include <chrono>
+#include <cstdio>
+#include <malloc.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// A table as kurz writes it: "<?php", entries with codes that grow with time, "?>", in the
+// system code page. Every 64th link carries umlauts.
+QByteArray makeTable(int entries) {
+    QString text = QStringLiteral("<?php\r\n");
+    for (int i = 0; i < entries; ++i) {
+        const QString code = kurz::IntToBase(26154320 + 7LL * i, 60);
+        const QString folder = i % 64 == 0 ? QStringLiteral("grüße") : QStringLiteral("path");
+        text += kurz::BuildTableLine(
+                    code,
+                    QStringLiteral("https://www.example.de/some/long/%1?x=%2").arg(folder).arg(i)) +
+                QStringLiteral("\r\n");
+    }
+    text += QStringLiteral("?>\r\n");
+    QStringEncoder encoder("windows-1252");
+    return encoder.encode(text);
+}
+
+void measure(int entries) {
+    const QByteArray bytes = makeTable(entries);
+
+    Clock::time_point start = Clock::now();
+    {
+        kurz::TextLineList table;
+        table.loadFromBytes(bytes);
+    }
+    const double baseline = msSince(start);
+
+    const std::size_t heapBefore = heapInUse();
+    kurz::LinkListModel model;
+    kurz::LinkFilterModel filter;
+    filter.setSourceModel(&model);
+    filter.setSortCaseSensitivity(Qt::CaseInsensitive);
+    QTableView view;
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.setModel(&filter);
+    view.setSortingEnabled(true);
+    view.sortByColumn(kurz::LinkListModel::CodeColumn, Qt::DescendingOrder);
+    view.resize(800, 500);
+    view.show();
+    QApplication::processEvents();
+
+    start = Clock::now();
+    {
+        kurz::TextLineList table;
+        table.loadFromBytes(bytes);
+        std::vector<kurz::TableEntryLine> parsed = kurz::TableEntries(table);
+        const double parseMs = msSince(start);
+        model.setEntries(std::move(parsed), QStringLiteral("https://k.example.de/"));
+        std::printf("  parse %.0f ms,", parseMs);
+    }
+    QApplication::processEvents();
+    (void)view.grab(); // drawn once
+    const double shown = msSince(start);
+    const std::size_t listBytes = heapInUse() - heapBefore;
+
+    start = Clock::now();
+    filter.setSearchText(QStringLiteral("grüße"));
+    QApplication::processEvents();
+    (void)view.grab();
+    const double searched = msSince(start);
+
+    std::printf(" shown %.0f ms (%.1f x the text line list alone, %.0f ms); search %.0f ms "
+                "(%d rows); list memory %.1f MB = %.2f x the table's %.1f MB\n",
+                shown, shown / baseline, baseline, searched, filter.rowCount(), listBytes / 1e6,
+                double(listBytes) / bytes.size(), bytes.size() / 1e6);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QList<int> sizes = {100000, 1000000};
+    if (argc > 1) {
+        sizes = {QString::fromLocal8Bit(argv[1]).toInt()};
+    }
+    for (const int entries : sizes) {
+        std::printf("%d entries:", entries);
+        measure(entries);
+    }
+    return 0;
+}

@@ -1,0 +1,91 @@
+// Takes pictures of the link list (with a search typed and an entry selected) and of the QR code
+// dialog, for a look at their layout. Usage: kurz_links_screenshot OUTPUT_FOLDER. The list shows
+// a sample table held in memory; nothing is sent anywhere.
+#include "LinkListDialog.h"
+#include "LinkListModel.h"
+#include "QrDialog.h"
+#include "QtClipboard.h"
+#include "QtDialogs.h"
+#include "ShortCode.h"
+#include "TableEntry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+const QString Base = QStringLiteral("https://k.example.de/");
+
+// A sample table of links published over some weeks.
+class SampleTable : public kurz::LinkTable {
+  public:
+    QByteArray download(const std::function<void(qint64, qint64)>& progress) override {
+        const QStringList targets = {
+            "https://www.example.de/sommerfest/anmeldung",
+            "https://www.example.de/downloads/Plan A.pdf",
+            "https://verein.example.org/termine?jahr=2025",
+            "https://www.example.de/grüße/aus/köln",
+            "https://shop.example.com/produkt/4711?farbe=blau",
+            "https://www.example.de/presse/mitteilung-12",
+        };
+        QString text = QStringLiteral("<?php\r\n// Links des Vereins\r\n");
+        for (int i = 0; i < 40; ++i) {
+            const QString code = kurz::IntToBase(30732974 + 86400LL * i + 13 * i, 60);
+            text += kurz::BuildTableLine(code, targets[i % targets.size()] +
+                                                   QStringLiteral("#%1").arg(i)) +
+                    QStringLiteral("\r\n");
+        }
+        text += QStringLiteral("?>\r\n");
+        const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        progress(bytes.size(), bytes.size());
+        return bytes;
+    }
+    void change(const std::function<void(const QByteArray&, kurz::TextLineList&)>&) override {}
+};
+
+bool save(QWidget* widget, const QString& folder, const QString& name) {
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    const bool saved = widget->grab().save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kurz_links_screenshot OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    kurz::QtDialogs dialogs;
+    kurz::QtClipboard clipboard;
+
+    kurz::LinkListDialog list(
+        {dialogs, clipboard, Base, [] { return std::make_unique<SampleTable>(); }});
+    QSignalSpy idle(&list, &kurz::LinkListDialog::idle);
+    list.show();
+    if (!QTest::qWaitForWindowExposed(&list) || (list.isBusy() && !idle.wait(10000))) {
+        return 1;
+    }
+    bool ok = save(&list, folder, QStringLiteral("linklist"));
+    list.findChild<QLineEdit*>(QStringLiteral("edSuche"))->setText(QStringLiteral("grüße"));
+    list.selectCode(list.model().entry(list.model().rowCount() - 1).code);
+    QTest::qWait(50);
+    ok = save(&list, folder, QStringLiteral("linklist-search")) && ok;
+
+    kurz::QrDialog qr(Base + QStringLiteral("2MGwE"), QStringLiteral("2MGwE"), dialogs, clipboard);
+    qr.show();
+    if (!QTest::qWaitForWindowExposed(&qr)) {
+        return 1;
+    }
+    QTest::qWait(50);
+    ok = save(&qr, folder, QStringLiteral("qr")) && ok;
+    return ok ? 0 : 1;
+}
