@@ -281,8 +281,9 @@ void LinkListDialog::changeTarget() {
                                         QStringLiteral("&Ändern"), QStringLiteral("Abbrechen"))) {
         return;
     }
-    runChange([code = entry.code, shown = entry.link, newLink](TextLineList& table) {
-        ReplaceEntry(table, code, shown, newLink);
+    runChange([code = entry.code, shown = entry.link, newLink](const QByteArray& bytes,
+                                                               TextLineList& table) {
+        ReplaceEntry(bytes, table, code, shown, newLink);
     });
 }
 
@@ -298,21 +299,24 @@ void LinkListDialog::deleteEntry() {
                                         QStringLiteral("&Löschen"), QStringLiteral("Abbrechen"))) {
         return;
     }
-    runChange([code = entry.code, shown = entry.link](TextLineList& table) {
-        RemoveEntry(table, code, shown);
-    });
+    runChange(
+        [code = entry.code, shown = entry.link](const QByteArray& bytes, TextLineList& table) {
+            RemoveEntry(bytes, table, code, shown);
+        });
 }
 
-void LinkListDialog::runChange(const std::function<void(TextLineList&)>& edit) {
+void LinkListDialog::runChange(const std::function<void(const QByteArray&, TextLineList&)>& edit) {
     setBusy(true, QStringLiteral("Ändere Link-Tabelle …"));
     std::shared_ptr<LinkTable> table = m_services.openTable();
     m_changing.setFuture(QtConcurrent::run([table, edit]() -> Changed {
         try {
-            table->change([&edit](const QByteArray&, TextLineList& lines) { edit(lines); });
+            table->change(edit);
             return Changed{{}, true, false};
         } catch (const EntryChangedError& changed) {
             return Changed{changed.message(), true, false};
         } catch (const InvalidEntryError& refused) {
+            return Changed{refused.message(), false, true};
+        } catch (const UnreadableTableError& refused) {
             return Changed{refused.message(), false, true};
         } catch (...) {
             return Changed{failureText(std::current_exception()), false, false};

@@ -84,7 +84,7 @@ class LinkListDialog : public QDialog {
     // The selected entry's row in the model, or -1.
     int selectedRow() const;
     // Runs edit on the freshly downloaded table on the worker thread and uploads the result.
-    void runChange(const std::function<void(TextLineList&)>& edit);
+    void runChange(const std::function<void(const QByteArray&, TextLineList&)>& edit);
     static Loaded readEntries(const QByteArray& bytes);
 
     LinkListServices m_services;

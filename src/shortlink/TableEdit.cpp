@@ -68,14 +68,17 @@ std::optional<QString> EntryLink(const TextLineList& table, const QString& code)
     return entry->link;
 }
 
-void ReplaceEntry(TextLineList& table, const QString& code, const QString& shownLink,
-                  const QString& newLink) {
+void ReplaceEntry(const QByteArray& downloaded, TextLineList& table, const QString& code,
+                  const QString& shownLink, const QString& newLink) {
     CheckEntry(code, newLink);
+    CheckTable(downloaded, table);
     requireShown(table, code, shownLink);
     table.setLine(lastAssignment(table, code), BuildTableLine(code, newLink));
 }
 
-void RemoveEntry(TextLineList& table, const QString& code, const QString& shownLink) {
+void RemoveEntry(const QByteArray& downloaded, TextLineList& table, const QString& code,
+                 const QString& shownLink) {
+    CheckTable(downloaded, table);
     requireShown(table, code, shownLink);
     const QStringList lines = table.lines();
     // The lines go back into the same list, which keeps its encoding for the upload.

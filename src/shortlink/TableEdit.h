@@ -3,6 +3,7 @@
 #include "KurzError.h"
 #include "TableLine.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -27,14 +28,19 @@ std::vector<TableEntryLine> TableEntries(const TextLineList& table);
 // kurz cannot read.
 std::optional<QString> EntryLink(const TextLineList& table, const QString& code);
 
-// Changes the link of code from shownLink to newLink: the last line that assigns code becomes
-// BuildTableLine(code, newLink); every other line stays as it is. Refuses newLink like a new
-// entry (InvalidEntryError) and throws EntryChangedError when EntryLink is not shownLink.
-void ReplaceEntry(TextLineList& table, const QString& code, const QString& shownLink,
-                  const QString& newLink);
+// The two changes the link list makes to the downloaded link table (downloaded: its bytes,
+// table: loaded from them). Both refuse what a new entry refuses: a table the resolver cannot
+// read (CheckTable: UnreadableTableError) and, for a new link, an entry that CheckEntry refuses
+// (InvalidEntryError); both throw EntryChangedError when EntryLink is not shownLink, so that
+// nobody's later change is overwritten. Every other line stays as it is.
 
-// Removes every line that assigns code, so that no older assignment comes back to life; every
-// other line stays as it is. Throws EntryChangedError when EntryLink is not shownLink.
-void RemoveEntry(TextLineList& table, const QString& code, const QString& shownLink);
+// Changes the link of code from shownLink to newLink: the last line that assigns code becomes
+// BuildTableLine(code, newLink).
+void ReplaceEntry(const QByteArray& downloaded, TextLineList& table, const QString& code,
+                  const QString& shownLink, const QString& newLink);
+
+// Removes every line that assigns code, so that no older assignment comes back to life.
+void RemoveEntry(const QByteArray& downloaded, TextLineList& table, const QString& code,
+                 const QString& shownLink);
 
 } // namespace kurz

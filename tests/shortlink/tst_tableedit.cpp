@@ -54,6 +54,7 @@ class TestTableEdit : public QObject {
     void changedEntryIsRefused_data();
     void changedEntryIsRefused();
     void replaceRefusesWhatANewEntryMayNotHold();
+    void unreadableTableIsRefused();
     void csvQuoting_data();
     void csvQuoting();
 };
@@ -103,7 +104,7 @@ void TestTableEdit::replaceChangesOnlyThatLine() {
     QFETCH(QByteArray, linePrefix);
     const QString newLink = QStringLiteral("https://neu.example.de/\"Plan\" $1 Straße");
     TextLineList table = load(Table);
-    kurz::ReplaceEntry(table, code, shown, newLink);
+    kurz::ReplaceEntry(Table, table, code, shown, newLink);
     QCOMPARE(table.saveToBytes(), tableWith(linePrefix, kurz::BuildTableLine(code, newLink)));
     QCOMPARE(kurz::EntryLink(table, code),
              kurz::ParseTableLine(kurz::BuildTableLine(code, newLink))->link);
@@ -111,9 +112,11 @@ void TestTableEdit::replaceChangesOnlyThatLine() {
 
 void TestTableEdit::removeTakesEveryAssignmentOfTheCode() {
     TextLineList table = load(Table);
-    kurz::RemoveEntry(table, QStringLiteral("twice"), QStringLiteral("https://neu.example.de/"));
+    kurz::RemoveEntry(Table, table, QStringLiteral("twice"),
+                      QStringLiteral("https://neu.example.de/"));
     QCOMPARE(table.saveToBytes(), tableWith("$conf['twice']", QString()));
-    kurz::RemoveEntry(table, QStringLiteral("hand"), QStringLiteral("https://hand.example.de/"));
+    kurz::RemoveEntry(Table, table, QStringLiteral("hand"),
+                      QStringLiteral("https://hand.example.de/"));
     QByteArray expected = tableWith("$conf['twice']", QString());
     expected.replace("  $conf[\"hand\"]  =  'https://hand.example.de/'; # von Hand\r\n", "");
     QCOMPARE(table.saveToBytes(), expected);
@@ -136,11 +139,11 @@ void TestTableEdit::changedEntryIsRefused() {
     TextLineList table = load(Table);
     QVERIFY_THROWS_EXCEPTION(
         kurz::EntryChangedError,
-        kurz::ReplaceEntry(table, code, shown, QStringLiteral("https://x.de/")));
-    QVERIFY_THROWS_EXCEPTION(kurz::EntryChangedError, kurz::RemoveEntry(table, code, shown));
+        kurz::ReplaceEntry(Table, table, code, shown, QStringLiteral("https://x.de/")));
+    QVERIFY_THROWS_EXCEPTION(kurz::EntryChangedError, kurz::RemoveEntry(Table, table, code, shown));
     QCOMPARE(table.saveToBytes(), Table);
     try {
-        kurz::RemoveEntry(table, code, shown);
+        kurz::RemoveEntry(Table, table, code, shown);
     } catch (const kurz::EntryChangedError& changed) {
         QCOMPARE(changed.message(), QStringLiteral("Der Kurzlink „") + code +
                                         QStringLiteral("“ wurde inzwischen auf dem Server "
@@ -160,13 +163,28 @@ void TestTableEdit::replaceRefusesWhatANewEntryMayNotHold() {
     }
     QVERIFY(!expected.isEmpty());
     try {
-        kurz::ReplaceEntry(table, QStringLiteral("a1"),
+        kurz::ReplaceEntry(Table, table, QStringLiteral("a1"),
                            QStringLiteral("https://a.example.de/%C3%BC"), broken);
         QFAIL("accepted");
     } catch (const kurz::InvalidEntryError& refused) {
         QCOMPARE(refused.message(), expected);
     }
     QCOMPARE(table.saveToBytes(), Table);
+}
+
+void TestTableEdit::unreadableTableIsRefused() {
+    // The same table without its opening <?php line: PHP would print it, not run it.
+    QByteArray bytes = Table;
+    bytes.replace("<?php\r\n", "");
+    TextLineList table = load(bytes);
+    QVERIFY_THROWS_EXCEPTION(kurz::UnreadableTableError,
+                             kurz::RemoveEntry(bytes, table, QStringLiteral("b2"),
+                                               QStringLiteral("https://b.example.de/ä")));
+    QVERIFY_THROWS_EXCEPTION(kurz::UnreadableTableError,
+                             kurz::ReplaceEntry(bytes, table, QStringLiteral("b2"),
+                                                QStringLiteral("https://b.example.de/ä"),
+                                                QStringLiteral("https://c.example.de/")));
+    QCOMPARE(table.saveToBytes(), bytes);
 }
 
 void TestTableEdit::csvQuoting_data() {
