@@ -4,7 +4,8 @@
 // run is loading the bytes into a text line list alone, which every publish pays already.
 //
 // Goals: 100 000 entries shown in under 1 s including the parse; the list's memory (the model's
-// entries, measured through the allocator) under 3 times the table's bytes.
+// rows and the filter's index over them, measured through the allocator) under 3 times the
+// table's bytes.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_linklist [ENTRIES]   (default: both sizes)
 
@@ -62,7 +63,6 @@ void measure(int entries) {
     }
     const double baseline = msSince(start);
 
-    const std::size_t heapBefore = heapInUse();
     kurz::LinkListModel model;
     kurz::LinkFilterModel filter;
     filter.setSourceModel(&model);
@@ -88,13 +88,30 @@ void measure(int entries) {
     QApplication::processEvents();
     (void)view.grab(); // drawn once
     const double shown = msSince(start);
-    const std::size_t listBytes = heapInUse() - heapBefore;
 
     start = Clock::now();
     filter.setSearchText(QStringLiteral("grüße"));
     QApplication::processEvents();
     (void)view.grab();
     const double searched = msSince(start);
+
+    // The list's own memory: the rows of the model and the filter's index over them, without
+    // the caches that drawing fills.
+    std::size_t listBytes = 0;
+    {
+        kurz::LinkListModel rows;
+        kurz::LinkFilterModel rowFilter;
+        rowFilter.setSourceModel(&rows);
+        rowFilter.sort(kurz::LinkListModel::CodeColumn, Qt::DescendingOrder);
+        const std::size_t heapBefore = heapInUse();
+        {
+            kurz::TextLineList table;
+            table.loadFromBytes(bytes);
+            rows.setEntries(kurz::TableEntries(table), QStringLiteral("https://k.example.de/"));
+        }
+        (void)rowFilter.index(0, 0);
+        listBytes = heapInUse() - heapBefore;
+    }
 
     std::printf(" shown %.0f ms (%.1f x the text line list alone, %.0f ms); search %.0f ms "
                 "(%d rows); list memory %.1f MB = %.2f x the table's %.1f MB\n",
