@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds kurz (release) into build/ and starts it.
-# ./run.sh --demo: the same build, then the demo with a local web space (scripts/demo.sh).
+# ./run.sh --demo [--kind ftpes|sftp]: the same build, then the demo with a local web space
+# (scripts/demo.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 demo=0
@@ -10,7 +11,8 @@ if [ "${1:-}" = "--demo" ]; then
 fi
 source scripts/deps.sh
 if [ "$demo" = 1 ]; then
-    kurz_install_missing "${KURZ_BUILD_PACKAGES[@]}" php-cli python3-pyftpdlib
+    kurz_install_missing "${KURZ_BUILD_PACKAGES[@]}" php-cli python3-pyftpdlib python3-openssl \
+        openssl python3-asyncssh openssh-sftp-server
 else
     kurz_install_missing "${KURZ_BUILD_PACKAGES[@]}"
 fi
@@ -18,6 +20,6 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKURZ_BUILD_TESTS=OFF >/dev/null
 cmake --build build
 if [ "$demo" = 1 ]; then
-    exec scripts/demo.sh
+    exec scripts/demo.sh "$@"
 fi
 exec ./build/kurz "$@"

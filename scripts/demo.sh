@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The kurz demo: a web space on this computer, so that kurz can be tried without one.
 #
-#   scripts/demo.sh
+#   scripts/demo.sh [--kind ftpes|sftp]
 #       Starts, on 127.0.0.1 only and at free ports, an FTP server (pyftpdlib) and PHP's
 #       built-in web server over a demo web space in a temporary folder (the files of server/),
 #       writes a kurz.ini for them beside a copy of the program in $KURZ_BUILD_DIR/demo/ and
 #       starts that copy. When the program ends, both servers stop and the folder is removed.
+#       --kind ftpes or sftp serves the web space over FTP with TLS (self-signed certificate) or
+#       SFTP instead, and the Host setting names that kind: kurz asks whether to trust it.
 #       A kurz.ini beside $KURZ_BUILD_DIR/kurz is never touched.
 #   scripts/demo.sh --servers-only WEB_SPACE USER PASSWORD_FILE
 #       Fills WEB_SPACE with the files of server/ and runs the two servers over it until
@@ -77,6 +79,13 @@ demo_print_table() {
 }
 
 demo_main() {
+    local kind=classic
+    if [ "${1:-}" = "--kind" ] && { [ "${2:-}" = ftpes ] || [ "${2:-}" = sftp ]; }; then
+        kind="$2"
+    elif [ $# -gt 0 ]; then
+        echo "Aufruf: scripts/demo.sh [--kind ftpes|sftp]" >&2
+        exit 2
+    fi
     demo_check_build
     local temp program_dir="$KURZ_BUILD_DIR/demo"
     temp="$(mktemp -d "${TMPDIR:-/tmp}/kurz-demo.XXXXXX")"
@@ -90,23 +99,29 @@ demo_main() {
     (umask 077 && printf '%s\n' "$password" >"$temp/ftp-password")
 
     "$KURZ_DEMO_PYTHON" "$KURZ_ROOT/scripts/demo/servers.py" "$web" "$KURZ_DEMO_USER" \
-        "$temp/ftp-password" >"$temp/servers.out" </dev/null &
+        "$temp/ftp-password" --kind "$kind" >"$temp/servers.out" </dev/null &
     DEMO_SERVERS_PID=$!
     demo_wait_ready "$temp/servers.out" "$DEMO_SERVERS_PID"
     local ftp_port http_port
     ftp_port="$(demo_port FTP_PORT "$temp/servers.out")"
     http_port="$(demo_port HTTP_PORT "$temp/servers.out")"
 
+    local host="127.0.0.1:$ftp_port" kind_text="FTP, aktiver Modus"
+    case "$kind" in
+    ftpes) host="ftpes://127.0.0.1:$ftp_port/" kind_text="FTPES, selbst ausgestelltes Zertifikat" ;;
+    sftp) host="sftp://127.0.0.1:$ftp_port/" kind_text="SFTP, neuer Schlüssel" ;;
+    esac
     mkdir -p "$program_dir"
     cp "$KURZ_BUILD_DIR/kurz" "$program_dir/kurz"
-    printf '%s\n' "$KURZ_DEMO_USER" "$password" "127.0.0.1:$ftp_port" "http://127.0.0.1:$http_port/" |
+    rm -f "$program_dir/kurz-known-hosts"
+    printf '%s\n' "$KURZ_DEMO_USER" "$password" "$host" "http://127.0.0.1:$http_port/" |
         "$KURZ_BUILD_DIR/scripts/tools/kurz_write_ini" "$program_dir/kurz.ini"
 
     # shellcheck disable=SC1111  # German quotation marks, meant as text
     cat <<EOF
 kurz-Demo: ein Webspace auf diesem Rechner, nur unter 127.0.0.1 erreichbar.
   Webspace (vorübergehend):  $web
-  FTP-Server:                127.0.0.1:$ftp_port (Login "$KURZ_DEMO_USER", Passwort zufällig, aktiver Modus)
+  Server:                    $host (Login "$KURZ_DEMO_USER", Passwort zufällig, $kind_text)
   Webserver (PHP):           http://127.0.0.1:$http_port/
   Programm und kurz.ini:     $program_dir/
 Die Konfiguration ist schon eingetragen: Link einfügen, „Verkürzen“, dann „Hochladen“.

@@ -25,8 +25,8 @@ kurz_install_missing() {
 
 # What building and running the program needs.
 KURZ_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libcurl4-openssl-dev
-                     fonts-dejavu-core libqrencode-dev qt6-svg-dev)
-# What the tests need on top: a real FTP server, PHP for the link table, clang for the fuzz targets,
-# Apache with mod_php for the resolver.
-KURZ_TEST_PACKAGES=(python3-pyftpdlib php-cli clang libclang-rt-14-dev zbar-tools apache2
-                    libapache2-mod-php)
+                     libssl-dev fonts-dejavu-core libqrencode-dev qt6-svg-dev)
+# What the tests need on top: real FTP, FTPES and SFTP servers, PHP for the link table, clang for
+# the fuzz targets, Apache with mod_php for the resolver.
+KURZ_TEST_PACKAGES=(python3-pyftpdlib python3-openssl openssl python3-asyncssh openssh-sftp-server
+                    php-cli clang libclang-rt-14-dev zbar-tools apache2 libapache2-mod-php)

@@ -4,9 +4,14 @@ free ports: an FTP server (pyftpdlib, active mode allowed) and PHP's built-in we
 demo router. Prints "FTP_PORT=<n>", "HTTP_PORT=<n>" and "READY" on standard output, then serves
 until SIGTERM or SIGINT (or, with --stop-on-eof, until standard input closes) and stops both.
 
-Usage: /usr/bin/python3 servers.py WEB_SPACE USER PASSWORD_FILE [--stop-on-eof]
+Usage: /usr/bin/python3 servers.py WEB_SPACE USER PASSWORD_FILE [--stop-on-eof] [--kind KIND]
 The password is read from PASSWORD_FILE so that it never shows in a process list.
-Needs Debian's python3-pyftpdlib (/usr/bin/python3) and php-cli.
+KIND is "classic" (plain FTP, the default), "ftpes" (FTP that requires TLS, with a self-signed
+certificate, so that kurz asks whether to trust it) or "sftp" (SSH file transfer with a new host
+key); FTP_PORT is then the port of that server. FTPES and SFTP run the tests' server scripts
+(tests/support/ftpserver.py, sftpserver.py) over the same web space.
+Needs Debian's python3-pyftpdlib (/usr/bin/python3) and php-cli; FTPES also openssl and
+python3-openssl, SFTP python3-asyncssh and openssh-sftp-server.
 """
 
 import logging
@@ -26,6 +31,7 @@ from pyftpdlib.servers import FTPServer
 
 HOST = "127.0.0.1"
 ROUTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "router.php")
+SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support")
 
 
 def free_port():
@@ -76,15 +82,54 @@ def make_ftp_server(web_space, user, password):
     return server
 
 
-def main():
-    if len(sys.argv) not in (4, 5) or (len(sys.argv) == 5 and sys.argv[4] != "--stop-on-eof"):
+def start_secure_server(kind, web_space, user, password):
+    """The FTPES or SFTP server of the tests as a child process; its port."""
+    folder = os.path.join(os.path.dirname(os.path.abspath(web_space)), "kurz-demo-" + kind)
+    os.makedirs(folder, exist_ok=True)
+    script = "ftpserver.py" if kind == "ftpes" else "sftpserver.py"
+    command = [sys.executable, os.path.join(SUPPORT, script), "--root", web_space,
+               "--user", user, "--log", os.path.join(folder, "commands.log")]
+    if kind == "ftpes":
+        command += ["--tls", "self"]
+    child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             env=dict(os.environ, KURZ_FTP_PASSWORD=password))
+    line = child.stdout.readline().decode()
+    if not line.startswith("PORT "):
+        sys.exit("Der %s-Server konnte nicht gestartet werden." % kind.upper())
+    return child, int(line.split()[1])
+
+
+def parse_arguments():
+    arguments = sys.argv[1:]
+    options = {"stop_on_eof": False, "kind": "classic"}
+    while len(arguments) > 3:
+        if arguments[3] == "--stop-on-eof":
+            options["stop_on_eof"] = True
+            del arguments[3]
+        elif arguments[3] == "--kind" and len(arguments) > 4 and \
+                arguments[4] in ("classic", "ftpes", "sftp"):
+            options["kind"] = arguments[4]
+            del arguments[3:5]
+        else:
+            sys.exit(__doc__)
+    if len(arguments) != 3:
         sys.exit(__doc__)
-    web_space, user, password_file = sys.argv[1:4]
+    return arguments, options
+
+
+def main():
+    (web_space, user, password_file), options = parse_arguments()
     logging.basicConfig(level=logging.WARNING, format="FTP: %(message)s")
     with open(password_file, encoding="utf-8") as source:
         password = source.read().strip()
 
-    ftp = make_ftp_server(web_space, user, password)
+    secure = None
+    if options["kind"] == "classic":
+        ftp = make_ftp_server(web_space, user, password)
+        ftp_port = ftp.socket.getsockname()[1]
+    else:
+        ftp = None
+        secure, ftp_port = start_secure_server(options["kind"], web_space, user, password)
     php, http_port = start_php(web_space)
     stopping = threading.Event()
 
@@ -93,18 +138,25 @@ def main():
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
-    if len(sys.argv) == 5:
+    if options["stop_on_eof"]:
         threading.Thread(target=lambda: (sys.stdin.read(), os.kill(os.getpid(), signal.SIGTERM)),
                          daemon=True).start()
 
-    print(f"FTP_PORT={ftp.socket.getsockname()[1]}", flush=True)
+    print(f"FTP_PORT={ftp_port}", flush=True)
     print(f"HTTP_PORT={http_port}", flush=True)
     print("READY", flush=True)
     try:
         while not stopping.is_set() and php.poll() is None:
-            ftp.serve_forever(timeout=0.2, blocking=False, handle_exit=False)
+            if ftp is not None:
+                ftp.serve_forever(timeout=0.2, blocking=False, handle_exit=False)
+            else:
+                stopping.wait(0.2)
     finally:
-        ftp.close_all()
+        if ftp is not None:
+            ftp.close_all()
+        if secure is not None:
+            secure.stdin.close()
+            secure.wait(timeout=5)
         php.terminate()
         try:
             php.wait(timeout=5)

@@ -21,24 +21,24 @@ struct Login {
 
 // What the server tells of a file or folder.
 struct RemoteStamp {
-    qint64 size = -1;    // bytes; -1 where the server does not say
-    QDateTime modified;  // the server's time, UTC; invalid where the server does not say
+    qint64 size = -1;   // bytes; -1 where the server does not say
+    QDateTime modified; // the server's time, UTC; invalid where the server does not say
 };
 
 // A certificate (FTPES) or host key (SFTP) that kurz cannot vouch for, put to the user.
 struct TrustQuestion {
     ConnectionKind kind = ConnectionKind::Ftpes;
-    QString trustKey;      // "ftpes://name:port"
-    QString reason;        // German: self-signed, expired, name does not match, unknown issuer
-    bool changed = false;  // differs from the one trusted before
+    QString trustKey;     // "ftpes://name:port"
+    QString reason;       // German: self-signed, expired, name does not match, unknown issuer
+    bool changed = false; // differs from the one trusted before
     // Certificates.
     QString subject;
     QString issuer;
     QDateTime validFrom;
     QDateTime validUntil;
-    QString fingerprint;   // certificate: SHA-256 as hex pairs; host key: OpenSSH "SHA256:…"
+    QString fingerprint; // certificate: SHA-256 as hex pairs; host key: OpenSSH "SHA256:…"
     // Host keys.
-    QString keyType;       // "ssh-ed25519", "ecdsa-sha2-nistp256", …
+    QString keyType; // "ssh-ed25519", "ecdsa-sha2-nistp256", …
 };
 
 // Calls from a Remote to whoever drives it. They come on the thread that runs the Remote.

@@ -53,7 +53,9 @@ FtpTestServer::FtpTestServer(const QString& script, const QStringList& arguments
                       .arg(script, m_process.errorString(), QString::fromUtf8(line));
         return;
     }
-    m_port = quint16(line.mid(5).toUInt());
+    const QList<QByteArray> words = line.mid(5).split(' ');
+    m_port = quint16(words.value(0).toUInt());
+    m_info = QString::fromUtf8(line.mid(5 + words.value(0).size()).trimmed());
 }
 
 FtpTestServer::~FtpTestServer() {
@@ -64,6 +66,11 @@ FtpTestServer::~FtpTestServer() {
         m_process.kill();
         m_process.waitForFinished(3000);
     }
+}
+
+void FtpTestServer::kill() {
+    m_process.kill();
+    m_process.waitForFinished(3000);
 }
 
 QString FtpTestServer::host() const {
@@ -78,6 +85,10 @@ void FtpTestServer::configure(FtpClient& client) const {
 
 QString FtpTestServer::webDir() const {
     return m_dir.filePath(QStringLiteral("web"));
+}
+
+QString FtpTestServer::filePath(const QString& name) const {
+    return m_dir.filePath(name);
 }
 
 QString FtpTestServer::logPath() const {

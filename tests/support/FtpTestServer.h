@@ -32,8 +32,15 @@ class FtpTestServer {
     QString host() const;
     QString user() const { return m_user; }
     QString password() const { return m_password; }
+    // Stops the server at once, as a crash or a lost network would (SIGKILL).
+    void kill();
     // Sets host, user name and password of a client to this server's.
     void configure(FtpClient& client) const;
+
+    // A file beside the web space (certificates and keys the server made).
+    QString filePath(const QString& name) const;
+    // What the server said after its port when it started (the SFTP server's key fingerprint).
+    QString info() const { return m_info; }
 
     // The folder the server serves; the log-in directory.
     QString webDir() const;
@@ -62,6 +69,7 @@ class FtpTestServer {
     QString m_user;
     QString m_password;
     QString m_error;
+    QString m_info;
     quint16 m_port = 0;
 };
 

@@ -7,7 +7,7 @@ namespace kurz::test {
 // A scripted FTP server (scriptedftp.py) that behaves as the named scenario says, for faults a
 // real server will not produce. "normal" is a plain, well-behaved server that passes file bytes
 // through unchanged in either type; the other scenarios are listed and explained in the script
-// (login-refused, password-echo, type-refused, no-greeting, no-data-connection, stor-refused,
+// (login-refused, type-refused, no-greeting, no-data-connection, stor-refused,
 // drop-download, drop-upload, rename-refused, long-reply, tiny-packets, multiline,
 // endless-greeting, endless-data, ...). Besides the commands, its log holds "(closed)" where the
 // client closed a control connection without QUIT.

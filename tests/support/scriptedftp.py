@@ -265,10 +265,6 @@ def refuse_rename_over_existing(session, argument):
     return Session.cmd_RNTO(session, argument)
 
 
-def echo_password(session, argument):
-    session.reply('530 Login incorrect for "%s" with password "%s".' % (session.user, argument))
-
-
 def multiline_greeting(session, _):
     session.reply("220-Welcome to the kurz scripted test server.\n"
                   "220-This reply spans three lines.\n"
@@ -304,6 +300,30 @@ def endless_data(session, argument):
     return CLOSE
 
 
+def transfer_with(preliminary, final):
+    """RETR and STOR as usual, but with the given preliminary and final reply codes."""
+    def handler(session, argument):
+        if session.needs_login():
+            return None
+        session.reply("%d Opening data connection for %s." % (preliminary, argument))
+        with session.open_data() as data_conn:
+            if session.current_command == "RETR":
+                with open(session.path(argument), "rb") as f:
+                    data_conn.sendall(f.read())
+            else:
+                chunks = []
+                while True:
+                    chunk = data_conn.recv(65536)
+                    if not chunk:
+                        break
+                    chunks.append(chunk)
+                with open(session.path(argument), "wb") as f:
+                    f.write(b"".join(chunks))
+        session.reply("%d Transfer complete." % final)
+        return None
+    return {"RETR": handler, "STOR": handler}
+
+
 def long_reply(session, argument):
     session.reply("550 " + "x" * 100000 + " " + argument)
 
@@ -311,7 +331,6 @@ def long_reply(session, argument):
 SCENARIOS = {
     "normal": {},
     "login-refused": {"PASS": refuse("530 Login incorrect.")},
-    "password-echo": {"PASS": echo_password},
     "account-required": {"PASS": refuse("332 Need account for login.")},
     "type-refused": {"TYPE": refuse("504 Type not implemented for that parameter.")},
     "no-greeting": {"greeting": wait_for_close},
@@ -331,6 +350,11 @@ SCENARIOS = {
     "endless-greeting": {"greeting": endless_greeting},
     "endless-data": {"RETR": endless_data},
     "silent-quit": {"QUIT": wait_for_close},
+    "type-202": {"TYPE": refuse("202 Type ignored.")},
+    "transfer-125-226": transfer_with(125, 226),
+    "transfer-154-226": transfer_with(154, 226),
+    "transfer-150-225": transfer_with(150, 225),
+    "transfer-150-250": transfer_with(150, 250),
 }
 
 

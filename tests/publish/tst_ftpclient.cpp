@@ -28,11 +28,11 @@ const QByteArray NewTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\"
 // Short time-outs so that the fault tests run fast; the program keeps 10 s and 60 s.
 const CurlFtpClient::Timeouts TestTimeouts{500, 1000};
 
-// The message of the FtpError that f throws; a null string when it throws none.
+// The message of the KurzError that f throws; a null string when it throws none.
 QString failureOf(const std::function<void()>& f) {
     try {
         f();
-    } catch (const FtpError& e) {
+    } catch (const kurz::KurzError& e) {
         return e.message();
     }
     return QString();
@@ -314,6 +314,55 @@ class TestFtpClient : public QObject {
         QVERIFY(!server.commands().contains(QStringLiteral("STOR config.php")));
     }
 
+    // The reply codes around a transfer, and where libcurl decides: it takes 125 and 150 before
+    // RETR (154 fails), anything below 400 before STOR, and 226 or 250 after a transfer (225
+    // fails as a cut transfer). TYPE A is taken with 200 only.
+    void replyCodes_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("getFailure");
+        QTest::addColumn<QString>("putFailure");
+        const QString cut = QStringLiteral("Die Verbindung zum Server wurde unterbrochen.");
+        QTest::newRow("125, 226") << "transfer-125-226"
+                                  << ""
+                                  << "";
+        QTest::newRow("150, 250") << "transfer-150-250"
+                                  << ""
+                                  << "";
+        QTest::newRow("154 before RETR (libcurl)")
+            << "transfer-154-226"
+            << "Die Datei „config.php“ kann nicht gelesen werden: 154 Opening data connection for "
+               "config.php."
+            << "";
+        QTest::newRow("225 after the transfer (libcurl)") << "transfer-150-225" << cut << cut;
+    }
+    void replyCodes() {
+        QFETCH(QString, scenario);
+        QFETCH(QString, getFailure);
+        QFETCH(QString, putFailure);
+        ScriptedFtpServer server(scenario);
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        server.setFileContent(RemoteName, OldTable);
+        CurlFtpClient client(TestTimeouts);
+        connectTo(client, server);
+        QCOMPARE(failureOf([&] { client.Get(RemoteName); }), getFailure);
+        client.Disconnect();
+        client.Connect();
+        QCOMPARE(failureOf([&] { client.Put(NewTable, RemoteName); }), putFailure);
+        client.Disconnect();
+        QCOMPARE(server.fileContent(RemoteName), putFailure.isEmpty() ? NewTable : OldTable);
+    }
+
+    void typeAcceptedWith200Only() {
+        ScriptedFtpServer server(QStringLiteral("type-202"));
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        CurlFtpClient client(TestTimeouts);
+        server.configure(client);
+        QCOMPARE(
+            failureOf([&] { client.Connect(); }),
+            QStringLiteral("Der Server lehnt die Übertragungsart ASCII ab: 202 Type ignored."));
+        QVERIFY(!client.isConnected());
+    }
+
     // A failed Connect closes its own connection (with or without QUIT).
     void failedConnectClosesConnection_data() {
         QTest::addColumn<QString>("scenario");
@@ -423,18 +472,22 @@ class TestFtpClient : public QObject {
         client.Disconnect();
     }
 
-    // The password never shows, not even when the server repeats it.
+    // The password never goes into a message, and nothing in a message is rewritten to hide
+    // it: with a short password the server's reply comes through letter for letter.
+    void passwordNeverInMessage_data() {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("p") << "p";
+        QTest::newRow("a") << "a";
+        QTest::newRow("530") << "530";
+    }
     void passwordNeverInMessage() {
-        const QString password = QStringLiteral("Sehr-Geheim-7");
-        ScriptedFtpServer server(QStringLiteral("password-echo"), QStringLiteral("kurz"), password);
+        QFETCH(QString, password);
+        ScriptedFtpServer server(QStringLiteral("login-refused"), QStringLiteral("kurz"), password);
         QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
         CurlFtpClient client(TestTimeouts);
         server.configure(client);
-        const QString failure = failureOf([&] { client.Connect(); });
-        QCOMPARE(failure, QStringLiteral(
-                              "Anmeldung abgelehnt: 530 Login incorrect for \"kurz\" with password "
-                              "\"***\"."));
-        QVERIFY(!failure.contains(password));
+        QCOMPARE(failureOf([&] { client.Connect(); }),
+                 QStringLiteral("Anmeldung abgelehnt: 530 Login incorrect."));
     }
 
     // ---- hosts and input that must not get through ----------------------------------------------
@@ -450,11 +503,14 @@ class TestFtpClient : public QObject {
         QTest::newRow("path in host") << "example.org/x"
                                       << "Der Host „example.org/x“ ist ungültig.";
         QTest::newRow("user in host") << "a@example.org"
-                                      << "Der Host „a@example.org“ ist ungültig.";
-        QTest::newRow("port out of range") << "example.org:65536"
-                                           << "Der Host „example.org:65536“ ist ungültig.";
+                                      << "Der Host darf keinen Anmeldenamen und kein Passwort "
+                                         "enthalten; dafür gibt es die eigenen Felder.";
+        QTest::newRow("port out of range")
+            << "example.org:65536"
+            << "Der Host „example.org:65536“ ist ungültig: der Port muss eine Zahl von 1 bis 65535 "
+               "sein.";
         QTest::newRow("empty") << ""
-                               << "Der Host „“ ist ungültig.";
+                               << "Der Host „“ ist ungültig: der Name des Servers fehlt.";
     }
     void connectFailures() {
         QFETCH(QString, host);

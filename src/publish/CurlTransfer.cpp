@@ -1,0 +1,201 @@
+#include "CurlTransfer.h"
+
+#include "KurzError.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kurz {
+
+namespace {
+
+constexpr int PollMs = 100;
+
+} // namespace
+
+CommandList::CommandList(std::initializer_list<QString> commands) {
+    for (const QString& command : commands)
+        append(command);
+}
+
+CommandList::~CommandList() {
+    curl_slist_free_all(m_list);
+}
+
+void CommandList::append(const QString& command) {
+    m_list = curl_slist_append(m_list, command.toUtf8().constData());
+}
+
+CurlTransfer::CurlTransfer(RemoteHooks hooks)
+    : m_hooks(std::move(hooks)), m_multi(curl_multi_init()), m_easy(curl_easy_init()) {
+    if (!m_multi || !m_easy) {
+        curl_easy_cleanup(m_easy);
+        curl_multi_cleanup(m_multi);
+        throw FtpError(QStringLiteral("Die Verbindung kann nicht vorbereitet werden."));
+    }
+    CURL* h = m_easy;
+    // No proxy from the environment (ftp_proxy, all_proxy): the connection goes straight to the
+    // server.
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &CurlTransfer::debugCallback);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::progressCallback);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlTransfer::writeCallback);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &CurlTransfer::readCallback);
+    curl_easy_setopt(h, CURLOPT_READDATA, this);
+}
+
+CurlTransfer::~CurlTransfer() {
+    close(1);
+}
+
+void CurlTransfer::close(long waitSeconds) noexcept {
+    if (!m_easy)
+        return;
+    // The multi handle copies the time-outs of the handle added last to the handle that closes
+    // its connections; closing sends QUIT and waits that long for the answer.
+    curl_easy_setopt(m_easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, waitSeconds);
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, 0L);
+    curl_multi_add_handle(m_multi, m_easy);
+    curl_multi_remove_handle(m_multi, m_easy);
+    curl_multi_cleanup(m_multi);
+    curl_easy_cleanup(m_easy);
+    m_multi = nullptr;
+    m_easy = nullptr;
+}
+
+QString CurlTransfer::errorText() const {
+    return CleanReplyText(QByteArray(m_error));
+}
+
+long CurlTransfer::osErrno() const {
+    long value = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &value);
+    return value;
+}
+
+CURLcode CurlTransfer::perform(const QByteArray& url, curl_slist* quote) {
+    curl_easy_setopt(m_easy, CURLOPT_QUOTE, quote);
+    curl_easy_setopt(m_easy, CURLOPT_PREQUOTE, nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_POSTQUOTE, nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
+    return run(url);
+}
+
+CURLcode CurlTransfer::download(const QByteArray& url, QByteArray& out, qint64 limit,
+                                curl_slist* prequote) {
+    curl_easy_setopt(m_easy, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_PREQUOTE, prequote);
+    curl_easy_setopt(m_easy, CURLOPT_POSTQUOTE, nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_NOBODY, 0L);
+    m_download = &out;
+    m_limit = limit;
+    m_tooLarge = false;
+    const CURLcode code = run(url);
+    m_download = nullptr;
+    return code;
+}
+
+CURLcode CurlTransfer::upload(const QByteArray& url, const QByteArray& bytes, curl_slist* prequote,
+                              curl_slist* postquote) {
+    curl_easy_setopt(m_easy, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_PREQUOTE, prequote);
+    curl_easy_setopt(m_easy, CURLOPT_POSTQUOTE, postquote);
+    curl_easy_setopt(m_easy, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes.size()));
+    m_upload = &bytes;
+    m_uploadPos = 0;
+    const CURLcode code = run(url);
+    m_upload = nullptr;
+    curl_easy_setopt(m_easy, CURLOPT_UPLOAD, 0L);
+    return code;
+}
+
+// The transfer in the multi handle; between rounds the cancel flag is looked at.
+CURLcode CurlTransfer::run(const QByteArray& url) {
+    curl_easy_setopt(m_easy, CURLOPT_URL, url.constData());
+    m_replies.reset();
+    m_error[0] = '\0';
+    if (cancelled())
+        return CURLE_ABORTED_BY_CALLBACK;
+    curl_multi_add_handle(m_multi, m_easy);
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    for (;;) {
+        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
+                    result = message->data.result;
+            }
+            break;
+        }
+        if (cancelled()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(m_multi, nullptr, 0, PollMs, nullptr);
+    }
+    curl_multi_remove_handle(m_multi, m_easy);
+    return result;
+}
+
+int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    if (type == CURLINFO_HEADER_OUT)
+        transfer->m_replies.commandSent(data, size);
+    else if (type == CURLINFO_HEADER_IN)
+        transfer->m_replies.replyLine(data, size);
+    return 0;
+}
+
+size_t CurlTransfer::writeCallback(char* data, size_t size, size_t count, void* self) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    const qint64 bytes = qint64(size * count);
+    if (!transfer->m_download)
+        return size * count;
+    if (transfer->m_download->size() + bytes > transfer->m_limit) {
+        transfer->m_tooLarge = true;
+        return 0;
+    }
+    transfer->m_download->append(data, qsizetype(bytes));
+    return size * count;
+}
+
+size_t CurlTransfer::readCallback(char* buffer, size_t size, size_t count, void* self) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    if (!transfer->m_upload)
+        return 0;
+    const qint64 left = transfer->m_upload->size() - transfer->m_uploadPos;
+    const qint64 n = std::min<qint64>(left, qint64(size * count));
+    std::memcpy(buffer, transfer->m_upload->constData() + transfer->m_uploadPos, size_t(n));
+    transfer->m_uploadPos += n;
+    return size_t(n);
+}
+
+int CurlTransfer::progressCallback(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t,
+                                   curl_off_t upNow) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    if (transfer->cancelled())
+        return 1;
+    if (transfer->m_hooks.progress) {
+        if (transfer->m_upload)
+            transfer->m_hooks.progress(qint64(upNow), transfer->m_upload->size());
+        else if (transfer->m_download)
+            transfer->m_hooks.progress(qint64(downNow), downTotal > 0 ? qint64(downTotal) : -1);
+    }
+    return 0;
+}
+
+} // namespace kurz

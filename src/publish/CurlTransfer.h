@@ -1,0 +1,78 @@
+#pragma once
+
+#include "FtpReplyLog.h"
+#include "Remote.h"
+
+#include <QByteArray>
+#include <QString>
+#include <curl/curl.h>
+
+namespace kurz {
+
+// One libcurl easy handle in a multi handle of its own, so that its connection stays open
+// between operations and a cancel is seen within 100 ms. Set before every operation: no proxy,
+// no signals, the debug output that feeds the reply log. Each perform() resets what the last
+// operation set (quote lists, upload, no-body) and leaves the connection options alone.
+class CurlTransfer {
+  public:
+    explicit CurlTransfer(RemoteHooks hooks);
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    CURL* handle() const { return m_easy; }
+    const FtpReplyLog& replies() const { return m_replies; }
+    const RemoteHooks& hooks() const { return m_hooks; }
+
+    // Runs one operation without a transfer (login, quote commands, file facts).
+    CURLcode perform(const QByteArray& url, curl_slist* quote = nullptr);
+    // Downloads url into out; false in tooLarge when the limit cut it off.
+    CURLcode download(const QByteArray& url, QByteArray& out, qint64 limit, curl_slist* prequote);
+    CURLcode upload(const QByteArray& url, const QByteArray& bytes, curl_slist* prequote,
+                    curl_slist* postquote);
+    bool downloadTooLarge() const { return m_tooLarge; }
+    bool cancelled() const { return m_hooks.cancelled && m_hooks.cancelled->load(); }
+    // libcurl's own words on the last failure (never holds the password).
+    QString errorText() const;
+    long osErrno() const;
+
+    // Closes the connection through libcurl (QUIT over FTP), waiting at most waitSeconds for
+    // the server's answer.
+    void close(long waitSeconds) noexcept;
+
+  private:
+    CURLcode run(const QByteArray& url);
+    static int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self);
+    static size_t writeCallback(char* data, size_t size, size_t count, void* self);
+    static size_t readCallback(char* buffer, size_t size, size_t count, void* self);
+    static int progressCallback(void* self, curl_off_t downTotal, curl_off_t downNow,
+                                curl_off_t upTotal, curl_off_t upNow);
+
+    RemoteHooks m_hooks;
+    CURLM* m_multi = nullptr;
+    CURL* m_easy = nullptr;
+    FtpReplyLog m_replies;
+    char m_error[CURL_ERROR_SIZE] = {};
+    QByteArray* m_download = nullptr;
+    qint64 m_limit = 0;
+    bool m_tooLarge = false;
+    const QByteArray* m_upload = nullptr;
+    qint64 m_uploadPos = 0;
+};
+
+// A list of raw commands for libcurl's quote options.
+class CommandList {
+  public:
+    CommandList() = default;
+    CommandList(std::initializer_list<QString> commands);
+    ~CommandList();
+    CommandList(const CommandList&) = delete;
+    CommandList& operator=(const CommandList&) = delete;
+    void append(const QString& command);
+    curl_slist* get() const { return m_list; }
+
+  private:
+    curl_slist* m_list = nullptr;
+};
+
+} // namespace kurz

@@ -1,0 +1,113 @@
+#include "FtpFailure.h"
+
+#include "CurlTransfer.h"
+
+#include <cerrno>
+
+namespace kurz {
+
+namespace {
+
+QString display(const HostSetting& host) {
+    const QString name = host.host.contains(QLatin1Char(':'))
+                             ? QLatin1Char('[') + host.host + QLatin1Char(']')
+                             : host.host;
+    return name + QLatin1Char(':') + QString::number(host.port);
+}
+
+QString connectFailure(long osErrno, const QString& where) {
+    if (osErrno == ECONNREFUSED)
+        return QStringLiteral("Verbindung zu %1 abgelehnt.").arg(where);
+    if (osErrno == ETIMEDOUT)
+        return QStringLiteral("Zeitüberschreitung beim Verbinden mit %1.").arg(where);
+    if (osErrno == ENETUNREACH || osErrno == EHOSTUNREACH)
+        return QStringLiteral("%1 ist nicht erreichbar.").arg(where);
+    return QStringLiteral("Keine Verbindung zu %1 möglich.").arg(where);
+}
+
+QString transferRefused(FtpStep step, const QString& name, const QString& reply) {
+    if (step == FtpStep::Put)
+        return WithReply(QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden").arg(name),
+                         reply);
+    return WithReply(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden").arg(name), reply);
+}
+
+QString tlsFailure(const CurlTransfer& transfer) {
+    return WithReply(QStringLiteral("Die verschlüsselte Verbindung (TLS) ist gescheitert"),
+                     transfer.errorText());
+}
+
+} // namespace
+
+QString WithReply(const QString& text, const QString& reply) {
+    return reply.isEmpty() ? text + QLatin1Char('.') : text + QStringLiteral(": ") + reply;
+}
+
+QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer,
+                       const HostSetting& host, const QString& name) {
+    const FtpReplyLog& r = transfer.replies();
+    const QString reply = r.lastReply();
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Der Host „%1“ wurde nicht gefunden.").arg(host.host);
+    case CURLE_COULDNT_CONNECT:
+        return connectFailure(transfer.osErrno(), display(host));
+    case CURLE_OPERATION_TIMEDOUT:
+        // libcurl reports a 421 ("closing control connection") as a time-out.
+        if (r.lastCode() == 421)
+            return WithReply(QStringLiteral("Der Server hat die Verbindung beendet"), reply);
+        return QStringLiteral("Der Server antwortet nicht.");
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return QStringLiteral("Zeitüberschreitung bei der Annahme.");
+    case CURLE_LOGIN_DENIED:
+    case CURLE_FTP_WEIRD_PASS_REPLY:
+        return WithReply(QStringLiteral("Anmeldung abgelehnt"), reply);
+    case CURLE_FTP_PORT_FAILED:
+        return WithReply(QStringLiteral("Der Server lehnt die aktive Datenverbindung ab"), reply);
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+        return WithReply(QStringLiteral("Der Server lehnt die passive Datenverbindung ab"), reply);
+    case CURLE_FTP_ACCEPT_FAILED:
+        return WithReply(QStringLiteral("Die Datenverbindung ist gescheitert"), reply);
+    case CURLE_FTP_COULDNT_SET_TYPE:
+        return WithReply(QStringLiteral("Der Server lehnt die Übertragungsart ab"), reply);
+    case CURLE_QUOTE_ERROR:
+        if (r.lastCommand() == QLatin1String("TYPE"))
+            return WithReply(QStringLiteral("Der Server lehnt die Übertragungsart ASCII ab"),
+                             reply);
+        return WithReply(QStringLiteral("Der Server lehnt den Befehl %1 ab").arg(r.lastCommand()),
+                         reply);
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return transferRefused(step, name, reply);
+    case CURLE_USE_SSL_FAILED:
+        return WithReply(QStringLiteral("Der Server bietet keine Verschlüsselung (AUTH TLS) an"),
+                         reply);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return tlsFailure(transfer);
+    case CURLE_WEIRD_SERVER_REPLY:
+        if (step == FtpStep::Connect || r.lastCommand().isEmpty())
+            return WithReply(QStringLiteral("Der Server hat die Verbindung abgewiesen"), reply);
+        return WithReply(QStringLiteral("Unerwartete Antwort des Servers"), reply);
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("Die Verbindung zum Server wurde unterbrochen.");
+    default:
+        return WithReply(QStringLiteral("Die FTP-Übertragung ist gescheitert (libcurl: %1)")
+                             .arg(QString::fromUtf8(curl_easy_strerror(code))),
+                         reply);
+    }
+}
+
+} // namespace kurz

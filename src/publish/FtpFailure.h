@@ -1,0 +1,24 @@
+#pragma once
+
+#include "HostSetting.h"
+
+#include <QString>
+#include <curl/curl.h>
+
+namespace kurz {
+
+class CurlTransfer;
+
+// Which FTP operation failed, for the words of its message.
+enum class FtpStep { Connect, Get, Put, Other };
+
+// The German message for a failed libcurl operation over FTP: the server's reply where it
+// refused a command, libcurl's reason for TLS failures. Never the password: neither the replies
+// kept nor libcurl's texts hold it, and nothing of the login goes into the client's own words.
+QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer,
+                       const HostSetting& host, const QString& name);
+
+// "text: reply" or "text." when there is no reply.
+QString WithReply(const QString& text, const QString& reply);
+
+} // namespace kurz

@@ -1,0 +1,284 @@
+#include "FtpRemote.h"
+
+#include "KurzError.h"
+#include "RemoteTable.h"
+#include "TlsTrust.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+
+namespace kurz {
+
+namespace {
+
+bool hasControlChar(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+long seconds(int ms) {
+    return std::max(1L, (long(ms) + 999) / 1000);
+}
+
+// The facts of an MLST reply ("250- type=file;size=12;modify=20240101120000; name"), UTC.
+std::optional<RemoteStamp> parseFacts(const QString& reply) {
+    static const QRegularExpression modify(QStringLiteral("modify=(\\d{14})"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression size(QStringLiteral("(?:^|;| )size=(\\d+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    RemoteStamp stamp;
+    const QRegularExpressionMatch time = modify.match(reply);
+    if (time.hasMatch()) {
+        stamp.modified = QDateTime::fromString(time.captured(1), QStringLiteral("yyyyMMddHHmmss"));
+        stamp.modified.setTimeSpec(Qt::UTC);
+    }
+    const QRegularExpressionMatch bytes = size.match(reply);
+    if (bytes.hasMatch())
+        stamp.size = bytes.captured(1).toLongLong();
+    return stamp;
+}
+
+} // namespace
+
+QString TemporaryName(const QString& name) {
+    const quint64 unique = QRandomGenerator::system()->generate64();
+    return name + QStringLiteral(".kurz-") + QString::number(unique, 16) + QStringLiteral(".tmp");
+}
+
+FtpRemote::FtpRemote(Login login, RemoteOptions options, RemoteHooks hooks)
+    : m_login(std::move(login)), m_options(std::move(options)), m_hooks(std::move(hooks)) {
+    if (m_login.host.kind == ConnectionKind::Ftpes)
+        m_trust = std::make_unique<TlsTrust>(m_login.host, m_options, m_hooks);
+}
+
+FtpRemote::~FtpRemote() {
+    disconnect();
+}
+
+QByteArray FtpRemote::url(const QString& name) const {
+    const HostSetting& host = m_login.host;
+    const QByteArray name8 =
+        host.host.contains(QLatin1Char(':')) ? '[' + host.host.toUtf8() + ']' : host.host.toUtf8();
+    QByteArray url = "ftp://" + name8 + ':' + QByteArray::number(host.port) + '/';
+    for (const QString& part : path(name).split(QLatin1Char('/'))) {
+        if (!part.isEmpty())
+            url += QUrl::toPercentEncoding(part) + '/';
+    }
+    if (!name.isEmpty())
+        url.chop(1);
+    return url;
+}
+
+void FtpRemote::setOptions(CurlTransfer& transfer) const {
+    CURL* h = transfer.handle();
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(h, CURLOPT_USERNAME, m_login.username.toUtf8().constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, m_login.password.toUtf8().constData());
+    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+    // No SIZE before RETR: under type A the server's size is not the size it sends.
+    curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    // Binary on libcurl's side: no line end is converted in either direction.
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(h, CURLOPT_CRLF, 0L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 0L);
+    if (m_login.host.kind == ConnectionKind::ClassicFtp) {
+        curl_easy_setopt(h, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+        // Active mode with PORT on the control connection's own address, a port the system
+        // chooses.
+        curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+        curl_easy_setopt(h, CURLOPT_FTP_USE_EPRT, 0L);
+        curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, long(m_options.listenMs));
+        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(m_options.replyMs));
+        // No connect time-out of the client's own: the system's applies.
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(INT_MAX));
+        return;
+    }
+    curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr);
+    curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectMs));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(m_options.stallMs));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds(m_options.stallMs));
+    if (m_login.host.kind == ConnectionKind::Ftpes) {
+        // Explicit TLS: AUTH TLS first, TLS required for control and data, never clear text.
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+        curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 1L);
+    }
+}
+
+CurlTransfer& FtpRemote::transfer() {
+    if (!m_transfer)
+        throw FtpError(QStringLiteral("Keine Verbindung zum Server."));
+    return *m_transfer;
+}
+
+void FtpRemote::checkName(const QString& name) const {
+    if (name.isEmpty() || hasControlChar(name) || name.contains(QLatin1Char('/')))
+        throw FtpError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
+}
+
+CURLcode FtpRemote::login(CurlTransfer& transfer) {
+    const CommandList type{QStringLiteral("TYPE A")};
+    CURLcode code = transfer.perform(url(QString()), type.get());
+    // Only 200 is taken for TYPE A (a 202 "superfluous" would leave the server's type unknown).
+    if (code == CURLE_OK && transfer.replies().lastExchange(QStringLiteral("TYPE")).code != 200)
+        code = CURLE_QUOTE_ERROR;
+    return code;
+}
+
+void FtpRemote::connect() {
+    disconnect();
+    if (hasControlChar(m_login.username) || hasControlChar(m_login.password))
+        throw FtpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
+    m_transfer = std::make_unique<CurlTransfer>(m_hooks);
+    setOptions(*m_transfer);
+    CURLcode code = CURLE_OK;
+    try {
+        code = m_trust ? m_trust->connect(*m_transfer, [this] { return login(*m_transfer); })
+                       : login(*m_transfer);
+    } catch (...) {
+        disconnect();
+        throw;
+    }
+    if (code != CURLE_OK)
+        fail(code, FtpStep::Connect, QString());
+}
+
+void FtpRemote::fail(CURLcode code, FtpStep step, const QString& name) {
+    CurlTransfer& t = transfer();
+    if (code == CURLE_ABORTED_BY_CALLBACK && t.cancelled()) {
+        if (step == FtpStep::Connect)
+            disconnect();
+        throw PublishCancelled{};
+    }
+    const QString text = FtpFailureText(code, step, t, m_login.host, name);
+    if (step == FtpStep::Connect)
+        disconnect(); // closes the connection before the failure reaches the caller
+    throw FtpError(text);
+}
+
+QByteArray FtpRemote::download(const QString& name) {
+    CurlTransfer& t = transfer();
+    checkName(name);
+    QByteArray bytes;
+    const CommandList type{QStringLiteral("TYPE A")};
+    const CURLcode code = t.download(url(name), bytes, m_options.maxDownloadBytes, type.get());
+    if (code == CURLE_WRITE_ERROR && t.downloadTooLarge())
+        throw FtpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name));
+    if (code != CURLE_OK)
+        fail(code, FtpStep::Get, name);
+    return bytes;
+}
+
+void FtpRemote::replace(const QByteArray& bytes, const QString& name) {
+    CurlTransfer& t = transfer();
+    checkName(name);
+    const QString temp = TemporaryName(name);
+    const CommandList type{QStringLiteral("TYPE A")};
+    const CommandList renameIn{QStringLiteral("RNFR ") + path(temp),
+                               QStringLiteral("RNTO ") + path(name)};
+    CURLcode code = t.upload(url(temp), bytes, type.get(), renameIn.get());
+    if (code == CURLE_OK)
+        return;
+    const QString command = t.replies().lastCommand();
+    const bool renameRefused = code == CURLE_QUOTE_ERROR && (command == QLatin1String("RNFR") ||
+                                                             command == QLatin1String("RNTO"));
+    if (renameRefused) {
+        const CommandList removeTemp{QStringLiteral("*DELE ") + path(temp)};
+        code = t.upload(url(name), bytes, type.get(), removeTemp.get());
+        if (code == CURLE_OK)
+            return;
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK && t.cancelled())
+        throw PublishCancelled{};
+    const QString text = FtpFailureText(code, FtpStep::Put, t, m_login.host, name);
+    // The temporary file goes again where the server still listens.
+    const CommandList removeTemp{QStringLiteral("*DELE ") + path(temp)};
+    t.perform(url(QString()), removeTemp.get());
+    throw FtpError(text);
+}
+
+CURLcode FtpRemote::commands(const CommandList& list) {
+    CurlTransfer& t = transfer();
+    const CURLcode code = t.perform(url(QString()), list.get());
+    if (code != CURLE_OK && code != CURLE_QUOTE_ERROR)
+        fail(code, FtpStep::Other, QString());
+    return code;
+}
+
+bool FtpRemote::makeFolder(const QString& name) {
+    checkName(name);
+    commands(CommandList{QStringLiteral("*MKD ") + path(name)});
+    return transfer().replies().lastExchange(QStringLiteral("MKD")).code == 257;
+}
+
+bool FtpRemote::removeFolder(const QString& name) {
+    checkName(name);
+    commands(CommandList{QStringLiteral("*RMD ") + path(name)});
+    return transfer().replies().lastExchange(QStringLiteral("RMD")).code / 100 == 2;
+}
+
+bool FtpRemote::rename(const QString& from, const QString& to) {
+    checkName(from);
+    checkName(to);
+    commands(CommandList{QStringLiteral("RNFR ") + path(from), QStringLiteral("RNTO ") + path(to)});
+    return transfer().replies().lastExchange(QStringLiteral("RNTO")).code / 100 == 2;
+}
+
+// MLST answers for files and folders alike (MDTM often refuses folders); its facts come as the
+// middle line of the reply. A server without MLST (500, 502) leaves unsupported set.
+std::optional<RemoteStamp> FtpRemote::stampByMlst(const QString& name, bool& unsupported) {
+    commands(CommandList{QStringLiteral("*MLST ") + path(name)});
+    const FtpReplyLog::Exchange reply = transfer().replies().lastExchange(QStringLiteral("MLST"));
+    unsupported = reply.code == 500 || reply.code == 502 || reply.code == 0;
+    if (reply.code / 100 != 2)
+        return std::nullopt;
+    return parseFacts(reply.reply);
+}
+
+// MDTM and SIZE, for servers without MLST: files only.
+std::optional<RemoteStamp> FtpRemote::stampByMdtm(const QString& name) {
+    CurlTransfer& t = transfer();
+    CURL* h = t.handle();
+    curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+    curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 0L);
+    const CURLcode code = t.perform(url(name));
+    curl_easy_setopt(h, CURLOPT_FILETIME, 0L);
+    curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    if (code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_FTP_COULDNT_RETR_FILE)
+        return std::nullopt;
+    if (code != CURLE_OK)
+        fail(code, FtpStep::Other, name);
+    RemoteStamp stamp;
+    curl_off_t time = -1;
+    curl_off_t size = -1;
+    curl_easy_getinfo(h, CURLINFO_FILETIME_T, &time);
+    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (time >= 0)
+        stamp.modified = QDateTime::fromSecsSinceEpoch(qint64(time), Qt::UTC);
+    stamp.size = size >= 0 ? qint64(size) : -1;
+    return stamp;
+}
+
+std::optional<RemoteStamp> FtpRemote::stamp(const QString& name) {
+    checkName(name);
+    bool unsupported = false;
+    std::optional<RemoteStamp> stamp = stampByMlst(name, unsupported);
+    if (unsupported)
+        return stampByMdtm(name);
+    return stamp;
+}
+
+void FtpRemote::disconnect() noexcept {
+    if (!m_transfer)
+        return;
+    m_commandsBefore += m_transfer->replies().commandCount();
+    m_transfer.reset();
+}
+
+} // namespace kurz

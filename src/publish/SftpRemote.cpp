@@ -1,0 +1,265 @@
+#include "SftpRemote.h"
+
+#include "FtpFailure.h"
+#include "FtpRemote.h"
+#include "KurzError.h"
+#include "RemoteTable.h"
+
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace kurz {
+
+namespace {
+
+bool hasControlChar(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+long seconds(int ms) {
+    return std::max(1L, (long(ms) + 999) / 1000);
+}
+
+// A name beside the table under which the old table waits while the new one is renamed in; it
+// does not end in ".php", so no web server runs it.
+QString asideName(const QString& name) {
+    const quint64 unique = QRandomGenerator::system()->generate64();
+    return name + QStringLiteral(".kurz-") + QString::number(unique, 16) + QStringLiteral(".old");
+}
+
+// The German message for a failed libcurl operation over SFTP. what: "Die Datei „config.php“
+// kann nicht gelesen werden" and the like, for refusals of the server.
+QString failureText(CURLcode code, const CurlTransfer& transfer, const HostSetting& host,
+                    const QString& what) {
+    switch (code) {
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("Anmeldung abgelehnt: Anmeldename oder Passwort stimmt nicht.");
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return what + QStringLiteral(": Die Datei gibt es auf dem Server nicht.");
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return what + QStringLiteral(": Der Zugriff wurde verweigert.");
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_REMOTE_DISK_FULL:
+        return WithReply(what, transfer.errorText());
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return FtpFailureText(code, FtpStep::Other, transfer, host, QString());
+    default:
+        return WithReply(QStringLiteral("Die SFTP-Verbindung ist gescheitert"),
+                         transfer.errorText().isEmpty()
+                             ? QString::fromUtf8(curl_easy_strerror(code))
+                             : transfer.errorText());
+    }
+}
+
+QString quoted(const QString& path) {
+    QString text = path;
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+SftpRemote::SftpRemote(Login login, RemoteOptions options, RemoteHooks hooks)
+    : m_login(std::move(login)), m_options(std::move(options)), m_hooks(std::move(hooks)),
+      m_trust(m_login.host, m_options, m_hooks) {}
+
+SftpRemote::~SftpRemote() {
+    disconnect();
+}
+
+QByteArray SftpRemote::url(const QString& name) const {
+    const HostSetting& host = m_login.host;
+    const QByteArray name8 =
+        host.host.contains(QLatin1Char(':')) ? '[' + host.host.toUtf8() + ']' : host.host.toUtf8();
+    QByteArray url = "sftp://" + name8 + ':' + QByteArray::number(host.port) + "/~/";
+    for (const QString& part : (m_login.host.folder + name).split(QLatin1Char('/'))) {
+        if (!part.isEmpty())
+            url += QUrl::toPercentEncoding(part) + '/';
+    }
+    if (!name.isEmpty())
+        url.chop(1);
+    return url;
+}
+
+// Quote commands take paths literally when quoted (no "/~/"): the login folder comes from the
+// server.
+QString SftpRemote::quotedPath(const QString& name) const {
+    QString home = m_home;
+    if (!home.endsWith(QLatin1Char('/')))
+        home += QLatin1Char('/');
+    return quoted(home + m_login.host.folder + name);
+}
+
+void SftpRemote::setOptions(CurlTransfer& transfer) {
+    CURL* h = transfer.handle();
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "sftp");
+    curl_easy_setopt(h, CURLOPT_USERNAME, m_login.username.toUtf8().constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, m_login.password.toUtf8().constData());
+    // Many hosters offer password login only as keyboard-interactive.
+    curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
+                     long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectMs));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds(m_options.stallMs));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(m_options.stallMs));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 0L);
+    m_trust.install(h);
+}
+
+CurlTransfer& SftpRemote::transfer() {
+    if (!m_transfer)
+        throw FtpError(QStringLiteral("Keine Verbindung zum Server."));
+    return *m_transfer;
+}
+
+void SftpRemote::checkName(const QString& name) const {
+    if (name.isEmpty() || hasControlChar(name) || name.contains(QLatin1Char('/')))
+        throw FtpError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
+}
+
+void SftpRemote::fail(CURLcode code, const QString& what, const QString& name) {
+    CurlTransfer& t = transfer();
+    if (code == CURLE_ABORTED_BY_CALLBACK && t.cancelled())
+        throw PublishCancelled{};
+    Q_UNUSED(name);
+    throw FtpError(failureText(code, t, m_login.host, what));
+}
+
+void SftpRemote::connect() {
+    disconnect();
+    if (hasControlChar(m_login.username) || hasControlChar(m_login.password))
+        throw FtpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
+    m_transfer = std::make_unique<CurlTransfer>(m_hooks);
+    setOptions(*m_transfer);
+    const CURLcode code = m_transfer->perform(url(QString()));
+    if (code != CURLE_OK) {
+        const QString refusal = m_trust.refusal();
+        const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK && m_transfer->cancelled();
+        const QString text = failureText(code, *m_transfer, m_login.host,
+                                         QStringLiteral("Die Anmeldung ist gescheitert"));
+        disconnect();
+        if (cancelled)
+            throw PublishCancelled{};
+        throw FtpError(refusal.isEmpty() ? text : refusal);
+    }
+    const char* home = nullptr;
+    curl_easy_getinfo(m_transfer->handle(), CURLINFO_FTP_ENTRY_PATH, &home);
+    m_home = home ? QString::fromUtf8(home) : QStringLiteral("/");
+}
+
+QByteArray SftpRemote::download(const QString& name) {
+    CurlTransfer& t = transfer();
+    checkName(name);
+    QByteArray bytes;
+    const CURLcode code = t.download(url(name), bytes, m_options.maxDownloadBytes, nullptr);
+    if (code == CURLE_WRITE_ERROR && t.downloadTooLarge())
+        throw FtpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name));
+    if (code != CURLE_OK)
+        fail(code, QStringLiteral("Die Datei „%1“ kann nicht gelesen werden").arg(name), name);
+    return bytes;
+}
+
+bool SftpRemote::command(const QString& name, const QStringList& paths) {
+    CurlTransfer& t = transfer();
+    QString line = name;
+    for (const QString& path : paths)
+        line += QLatin1Char(' ') + quotedPath(path);
+    const CommandList list{line};
+    const CURLcode code = t.perform(url(QString()), list.get());
+    if (code == CURLE_QUOTE_ERROR)
+        return false;
+    if (code != CURLE_OK)
+        fail(code, QStringLiteral("Der Befehl %1 ist gescheitert").arg(name), QString());
+    return true;
+}
+
+void SftpRemote::replace(const QByteArray& bytes, const QString& name) {
+    CurlTransfer& t = transfer();
+    checkName(name);
+    const QString what = QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden").arg(name);
+    const QString temp = TemporaryName(name);
+    const CURLcode code = t.upload(url(temp), bytes, nullptr, nullptr);
+    if (code != CURLE_OK) {
+        const QString text = failureText(code, t, m_login.host, what);
+        const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK && t.cancelled();
+        try {
+            command(QStringLiteral("rm"), {temp});
+        } catch (const KurzError&) {
+            // The server is gone; nothing more can be cleaned up.
+        }
+        if (cancelled)
+            throw PublishCancelled{};
+        throw FtpError(text);
+    }
+    const QString aside = asideName(name);
+    const bool setAside = command(QStringLiteral("rename"), {name, aside});
+    if (!setAside && stamp(name)) {
+        command(QStringLiteral("rm"), {temp});
+        throw FtpError(what + QStringLiteral(": Die alte Datei lässt sich nicht umbenennen."));
+    }
+    if (!command(QStringLiteral("rename"), {temp, name})) {
+        if (setAside && !command(QStringLiteral("rename"), {aside, name}))
+            throw FtpError(what + QStringLiteral(". Die bisherige Datei liegt als „%1“ auf dem "
+                                                 "Server; bitte in „%2“ umbenennen.")
+                                      .arg(m_login.host.folder + aside, name));
+        command(QStringLiteral("rm"), {temp});
+        throw FtpError(what + QLatin1Char('.'));
+    }
+    if (setAside)
+        command(QStringLiteral("rm"), {aside});
+}
+
+std::optional<RemoteStamp> SftpRemote::stamp(const QString& name) {
+    CurlTransfer& t = transfer();
+    checkName(name);
+    CURL* h = t.handle();
+    curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+    const CURLcode code = t.perform(url(name));
+    curl_easy_setopt(h, CURLOPT_FILETIME, 0L);
+    if (code == CURLE_REMOTE_FILE_NOT_FOUND)
+        return std::nullopt;
+    if (code != CURLE_OK)
+        fail(code, QStringLiteral("„%1“ kann nicht geprüft werden").arg(name), name);
+    RemoteStamp stamp;
+    curl_off_t time = -1;
+    curl_off_t size = -1;
+    curl_easy_getinfo(h, CURLINFO_FILETIME_T, &time);
+    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (time >= 0)
+        stamp.modified = QDateTime::fromSecsSinceEpoch(qint64(time), Qt::UTC);
+    stamp.size = size >= 0 ? qint64(size) : -1;
+    return stamp;
+}
+
+bool SftpRemote::makeFolder(const QString& name) {
+    checkName(name);
+    return command(QStringLiteral("mkdir"), {name});
+}
+
+bool SftpRemote::removeFolder(const QString& name) {
+    checkName(name);
+    return command(QStringLiteral("rmdir"), {name});
+}
+
+bool SftpRemote::rename(const QString& from, const QString& to) {
+    checkName(from);
+    checkName(to);
+    return command(QStringLiteral("rename"), {from, to});
+}
+
+void SftpRemote::disconnect() noexcept {
+    m_transfer.reset();
+}
+
+} // namespace kurz

@@ -1,0 +1,104 @@
+#include "SshTrust.h"
+
+#include "KnownHostsFile.h"
+#include "KurzError.h"
+#include "TrustStore.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+
+namespace kurz {
+
+namespace {
+
+// The key type named at the start of an SSH key blob ("ssh-ed25519").
+QString keyTypeOf(const QByteArray& key) {
+    if (key.size() < 4)
+        return {};
+    const quint32 length = qFromBigEndian<quint32>(key.constData());
+    if (length == 0 || length > quint32(key.size() - 4) || length > 64)
+        return {};
+    return QString::fromLatin1(key.mid(4, qsizetype(length)));
+}
+
+} // namespace
+
+QString SshFingerprint(const QByteArray& key) {
+    QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256)
+                          .toBase64(QByteArray::OmitTrailingEquals);
+    return QStringLiteral("SHA256:") + QString::fromLatin1(hash);
+}
+
+SshTrust::SshTrust(HostSetting host, RemoteOptions options, RemoteHooks hooks)
+    : m_host(std::move(host)), m_options(std::move(options)), m_hooks(std::move(hooks)) {}
+
+void SshTrust::install(CURL* handle) {
+    curl_easy_setopt(handle, CURLOPT_SSH_HOSTKEYFUNCTION, &SshTrust::hostKeyCallback);
+    curl_easy_setopt(handle, CURLOPT_SSH_HOSTKEYDATA, this);
+}
+
+int SshTrust::hostKeyCallback(void* self, int, const char* key, size_t length) {
+    auto* trust = static_cast<SshTrust*>(self);
+    try {
+        return trust->check(QByteArray(key, qsizetype(length))) ? CURLKHMATCH_OK
+                                                                : CURLKHMATCH_MISMATCH;
+    } catch (const KurzError& failure) {
+        // Storing the key failed: the connection does not go on with a key nobody vouches for.
+        trust->m_refusal = failure.message();
+        return CURLKHMATCH_MISMATCH;
+    }
+}
+
+bool SshTrust::check(const QByteArray& key) {
+    m_refusal.clear();
+    const QString type = keyTypeOf(key);
+    const QByteArray encoded = key.toBase64();
+    const QString fingerprint = SshFingerprint(key);
+    const TrustStore store(m_options.knownHostsFile);
+    const QString trustKey = m_host.trustKey();
+    if (const std::optional<TrustedKey> stored = store.find(trustKey)) {
+        if (stored->type == type && stored->value.toLatin1() == encoded)
+            return true;
+        m_refusal =
+            QStringLiteral(
+                "Der Schlüssel des Servers %1 hat sich geändert. Gespeichert ist %2, der "
+                "Server zeigt %3. Es wurde nichts gesendet. Wenn der neue Schlüssel "
+                "stimmt, die Zeile „%1“ in %4 löschen.")
+                .arg(trustKey, SshFingerprint(QByteArray::fromBase64(stored->value.toLatin1())),
+                     fingerprint, store.path());
+        return false;
+    }
+    const KnownHostsFile userFile(m_options.userKnownHostsFile);
+    if (const std::optional<QByteArray> known = userFile.find(m_host.host, m_host.port, type)) {
+        if (*known == encoded)
+            return true;
+        m_refusal = QStringLiteral(
+                        "Der Schlüssel des Servers %1 hat sich geändert. Gespeichert ist %2, der "
+                        "Server zeigt %3. Es wurde nichts gesendet. Wenn der neue Schlüssel "
+                        "stimmt, den Eintrag für %4 in %5 löschen.")
+                        .arg(trustKey, SshFingerprint(QByteArray::fromBase64(*known)), fingerprint,
+                             m_host.host, m_options.userKnownHostsFile);
+        return false;
+    }
+    return ask(key, type, fingerprint);
+}
+
+bool SshTrust::ask(const QByteArray& key, const QString& type, const QString& fingerprint) {
+    TrustQuestion q;
+    q.kind = ConnectionKind::Sftp;
+    q.trustKey = m_host.trustKey();
+    q.reason = QStringLiteral("Der Schlüssel dieses Servers ist noch unbekannt.");
+    q.keyType = type;
+    q.fingerprint = fingerprint;
+    if (!m_hooks.askTrust || !m_hooks.askTrust(q)) {
+        m_refusal = QStringLiteral("Dem Schlüssel von %1 wird nicht vertraut; es wurde nichts "
+                                   "gesendet.")
+                        .arg(m_host.host);
+        return false;
+    }
+    TrustStore(m_options.knownHostsFile)
+        .store(q.trustKey, TrustedKey{type, QString::fromLatin1(key.toBase64())});
+    return true;
+}
+
+} // namespace kurz

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Remote.h"
+
+#include <QByteArray>
+#include <QString>
+#include <curl/curl.h>
+
+namespace kurz {
+
+// Trust in an SFTP server's host key, checked by libcurl's host-key callback before anything of
+// the login is sent. A key in our known-hosts file or in the user's OpenSSH known_hosts (read
+// only; hashed names too) is taken; an unknown key is put to the user as a TrustQuestion and
+// stored after "Vertrauen"; a key that differs from a stored one is refused without a question.
+class SshTrust {
+  public:
+    SshTrust(HostSetting host, RemoteOptions options, RemoteHooks hooks);
+
+    // Sets the callback on the handle (libcurl accepts any key when none is set).
+    void install(CURL* handle);
+    // Why the last key was refused (German); empty when it was not.
+    const QString& refusal() const { return m_refusal; }
+
+  private:
+    static int hostKeyCallback(void* self, int type, const char* key, size_t length);
+    bool check(const QByteArray& key);
+    bool ask(const QByteArray& key, const QString& type, const QString& fingerprint);
+
+    HostSetting m_host;
+    RemoteOptions m_options;
+    RemoteHooks m_hooks;
+    QString m_refusal;
+};
+
+// The OpenSSH fingerprint of a host key blob: "SHA256:" and the base64 of its SHA-256, without
+// padding.
+QString SshFingerprint(const QByteArray& key);
+
+} // namespace kurz

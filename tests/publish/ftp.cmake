@@ -1,0 +1,4 @@
+# The classic FTP kind (through the window's FtpClient) against a real pyftpdlib server and the
+# scripted fault server; the whole click against hostile servers.
+kurz_add_qtest(tst_ftpclient SOURCES tst_ftpclient.cpp LIBS kurz_publish kurz_testsupport)
+kurz_add_qtest(tst_ftphostile SOURCES tst_ftphostile.cpp LIBS kurz_window kurz_testsupport)

@@ -1,0 +1,242 @@
+// Passive FTP, FTPES and SFTP against real servers on 127.0.0.1: a publish byte for byte, the
+// failures a user meets (wrong password, missing table, server gone in the middle of the upload,
+// a cancel), the folder of the Host setting, and the folder and rename operations of the lock.
+// Proxy variables point at a dead address throughout: no kind may use them.
+#include "KurzError.h"
+#include "RemoteSite.h"
+#include "RemoteTable.h"
+#include "TextLineList.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace kurz;
+using namespace kurz::test;
+
+Q_DECLARE_METATYPE(ConnectionKind)
+
+namespace {
+
+const QString Table = QStringLiteral("config.php");
+const QString Entry = QStringLiteral("$conf['neu'] = \"https://example.org/neu\";");
+const QByteArray OldTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\";\r\n?>\r\n";
+
+QString failureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const KurzError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+void addKinds() {
+    QTest::addColumn<ConnectionKind>("kind");
+    QTest::newRow("passive FTP") << ConnectionKind::PassiveFtp;
+    QTest::newRow("FTPES") << ConnectionKind::Ftpes;
+    QTest::newRow("SFTP") << ConnectionKind::Sftp;
+}
+
+// What the server stores of bytes uploaded: pyftpdlib stores CR LF as LF under TYPE A, SFTP
+// keeps every byte.
+QByteArray storedForm(ConnectionKind kind, QByteArray bytes) {
+    if (kind != ConnectionKind::Sftp)
+        bytes.replace("\r\n", "\n");
+    return bytes;
+}
+
+// A table of about 8 MB: its upload is still running when the first progress report comes.
+QByteArray bigTable() {
+    QByteArray table = "<?php\r\n";
+    const QByteArray line =
+        "$conf['x'] = \"https://example.org/a/rather/long/link/for/filling\";\r\n";
+    while (table.size() < 8 * 1024 * 1024)
+        table += line;
+    return table + "?>\r\n";
+}
+
+} // namespace
+
+class TestRemoteKinds : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        // A proxy taken from the environment would make every connection fail.
+        for (const char* name : {"ftp_proxy", "FTP_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
+                                 "http_proxy", "HTTPS_PROXY"})
+            qputenv(name, "http://127.0.0.1:9");
+        qunsetenv("no_proxy");
+        qunsetenv("NO_PROXY");
+    }
+
+    void publishesByteForByte_data() {
+        QTest::addColumn<ConnectionKind>("kind");
+        QTest::addColumn<QByteArray>("table");
+        const QList<QPair<const char*, QByteArray>> tables = {
+            {"UTF-8 with mark, CR LF", "\xEF\xBB\xBF<?php\r\n$conf['\xC3\xA4'] = "
+                                       "\"https://example.org/\xC3\xBC\";\r\n?>\r\n"},
+            {"windows-1252, CR LF",
+             "<?php\r\n$conf['\xE4'] = \"https://example.org/\xFC\";\r\n?>\r\n"},
+            {"windows-1252, LF", "<?php\n$conf['a'] = \"https://example.org/a\";\n?>\n"},
+        };
+        const QList<QPair<const char*, ConnectionKind>> kinds = {
+            {"passive FTP", ConnectionKind::PassiveFtp},
+            {"FTPES", ConnectionKind::Ftpes},
+            {"SFTP", ConnectionKind::Sftp},
+        };
+        for (const auto& kind : kinds) {
+            for (const auto& table : tables)
+                QTest::addRow("%s, %s", kind.first, table.first) << kind.second << table.second;
+        }
+    }
+    // Download, one entry before the last line, upload: as the window publishes. FTP kinds
+    // transfer in type A (the server sends CR LF and stores its own line ends); SFTP moves the
+    // exact bytes both ways.
+    void publishesByteForByte() {
+        QFETCH(ConnectionKind, kind);
+        QFETCH(QByteArray, table);
+        RemoteSite site(kind);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        site.server->setFileContent(Table, table);
+
+        auto remote = site.remote();
+        remote->connect();
+        const QByteArray downloaded = remote->download(Table);
+        remote->disconnect();
+        QByteArray expectedDownload = table;
+        if (kind != ConnectionKind::Sftp)
+            expectedDownload.replace("\r\n", "\n").replace("\n", "\r\n");
+        QCOMPARE(downloaded, expectedDownload);
+
+        TextLineList lines;
+        lines.loadFromBytes(downloaded);
+        lines.insert(lines.count() - 1, Entry);
+        const QByteArray upload = lines.saveToBytes();
+        remote->connect();
+        remote->replace(upload, Table);
+        remote->disconnect();
+
+        QCOMPARE(site.server->fileContent(Table), storedForm(kind, upload));
+        QCOMPARE(site.server->files(), QStringList{Table});
+        // A certificate of a known authority and a new SSH host key: only the key is asked for.
+        QCOMPARE(site.asked.size(), kind == ConnectionKind::Sftp ? 1 : 0);
+    }
+
+    void wrongPassword_data() { addKinds(); }
+    void wrongPassword() {
+        QFETCH(ConnectionKind, kind);
+        RemoteSite site(kind);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        site.password = QStringLiteral("falsch");
+        auto remote = site.remote();
+        const QString failure = failureOf([&] { remote->connect(); });
+        QVERIFY2(failure.startsWith(QStringLiteral("Anmeldung abgelehnt")), qPrintable(failure));
+        QVERIFY(!failure.contains(QStringLiteral("falsch")));
+    }
+
+    void missingTable_data() { addKinds(); }
+    void missingTable() {
+        QFETCH(ConnectionKind, kind);
+        RemoteSite site(kind);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        auto remote = site.remote();
+        remote->connect();
+        const QString failure = failureOf([&] { remote->download(Table); });
+        QVERIFY2(
+            failure.startsWith(QStringLiteral("Die Datei „config.php“ kann nicht gelesen werden")),
+            qPrintable(failure));
+        QVERIFY(!remote->stamp(Table).has_value());
+    }
+
+    // The server is killed while the new table is on its way: the remote table is the old one,
+    // whole, and the upload fails with a message.
+    void serverGoneDuringUpload_data() { addKinds(); }
+    void serverGoneDuringUpload() {
+        QFETCH(ConnectionKind, kind);
+        RemoteSite site(kind);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        site.server->setFileContent(Table, OldTable);
+        auto remote = site.remote();
+        remote->connect();
+        site.onProgress = [&](qint64 done, qint64) {
+            if (done > 0 && site.server->isRunning())
+                site.server->kill();
+        };
+        const QString failure = failureOf([&] { remote->replace(bigTable(), Table); });
+        QVERIFY2(!failure.isEmpty(), "the upload must fail");
+        remote->disconnect();
+        QCOMPARE(site.server->fileContent(Table), OldTable);
+    }
+
+    // A cancel during the upload ends it with PublishCancelled; the table stays the old one.
+    void cancelDuringUpload_data() { addKinds(); }
+    void cancelDuringUpload() {
+        QFETCH(ConnectionKind, kind);
+        RemoteSite site(kind);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        site.server->setFileContent(Table, OldTable);
+        auto remote = site.remote();
+        remote->connect();
+        site.onProgress = [&](qint64 done, qint64) {
+            if (done > 0)
+                site.cancelled->store(true);
+        };
+        QVERIFY_THROWS_EXCEPTION(PublishCancelled, remote->replace(bigTable(), Table));
+        remote->disconnect();
+        QCOMPARE(site.server->fileContent(Table), OldTable);
+    }
+
+    // "/k/" in the Host setting: the table in folder k is published, the one in the login
+    // folder stays untouched.
+    void folderInHostSetting_data() { addKinds(); }
+    void folderInHostSetting() {
+        QFETCH(ConnectionKind, kind);
+        RemoteSite site(kind);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        QVERIFY(QDir(site.server->webDir()).mkdir(QStringLiteral("k")));
+        site.server->setFileContent(Table, OldTable);
+        site.server->setFileContent(QStringLiteral("k/") + Table, "<?php\r\n?>\r\n");
+        auto remote = site.remote(QStringLiteral("k/"));
+        remote->connect();
+        QCOMPARE(remote->download(Table), QByteArray("<?php\r\n?>\r\n"));
+        remote->replace("<?php\r\n$conf['k'] = \"x\";\r\n?>\r\n", Table);
+        remote->disconnect();
+        QCOMPARE(site.server->fileContent(QStringLiteral("k/") + Table),
+                 storedForm(kind, "<?php\r\n$conf['k'] = \"x\";\r\n?>\r\n"));
+        QCOMPARE(site.server->fileContent(Table), OldTable);
+    }
+
+    // What the lock builds on: a folder made once only, its server time, rename, removal.
+    void lockOperations_data() { addKinds(); }
+    void lockOperations() {
+        QFETCH(ConnectionKind, kind);
+        RemoteSite site(kind);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        site.server->setFileContent(Table, OldTable);
+        const QString lock = QStringLiteral("config.php.lock");
+        auto remote = site.remote();
+        remote->connect();
+        QVERIFY(remote->makeFolder(lock));
+        QVERIFY(!remote->makeFolder(lock));
+        const std::optional<RemoteStamp> folder = remote->stamp(lock);
+        QVERIFY(folder.has_value());
+        QVERIFY(folder->modified.isValid());
+        QVERIFY(qAbs(folder->modified.secsTo(QDateTime::currentDateTimeUtc())) < 3600);
+        const std::optional<RemoteStamp> file = remote->stamp(Table);
+        QVERIFY(file.has_value());
+        QCOMPARE(file->size, qint64(OldTable.size()));
+        QVERIFY(remote->rename(lock, QStringLiteral("config.php.lock-alt")));
+        QVERIFY(!remote->rename(lock, QStringLiteral("config.php.lock-alt2")));
+        QVERIFY(!remote->stamp(lock).has_value());
+        QVERIFY(remote->removeFolder(QStringLiteral("config.php.lock-alt")));
+        QVERIFY(!remote->removeFolder(QStringLiteral("config.php.lock-alt")));
+        remote->disconnect();
+        QCOMPARE(site.server->files(), QStringList{Table});
+        QCOMPARE(QDir(site.server->webDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRemoteKinds)
+#include "tst_remotekinds.moc"

@@ -1,0 +1,279 @@
+// Trust on first use: FTPES certificates and SFTP host keys against real servers, the
+// known-hosts file (private, crash-safe), the user's OpenSSH known_hosts, the question's text.
+#include "KurzError.h"
+#include "RemoteSite.h"
+#include "TrustQuestionText.h"
+#include "TrustStore.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kurz;
+using namespace kurz::test;
+
+namespace {
+
+QString failureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const KurzError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+bool sentLogin(const FtpTestServer& server) {
+    for (const QString& command : server.commands()) {
+        if (command.startsWith(QLatin1String("USER")) || command.startsWith(QLatin1String("PASS")))
+            return true;
+    }
+    return false;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A known_hosts line whose host name is hashed as OpenSSH does ("|1|salt|hash").
+QByteArray hashedLine(const QByteArray& name, const QString& key) {
+    const QByteArray salt = QByteArray("0123456789abcdefghij", 20);
+    const QByteArray hash = QMessageAuthenticationCode::hash(name, salt, QCryptographicHash::Sha1);
+    return "|1|" + salt.toBase64() + '|' + hash.toBase64() + ' ' + key.toLatin1() + '\n';
+}
+
+} // namespace
+
+class TestTrust : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // ---- FTPES -------------------------------------------------------------------------------
+
+    // A certificate nobody vouches for: the question comes before USER; "Abbrechen" sends
+    // nothing and writes nothing, "Vertrauen" stores it and the next connection asks nothing.
+    void ftpesUnknownCertificate_data() {
+        QTest::addColumn<bool>("trust");
+        QTest::newRow("Abbrechen") << false;
+        QTest::newRow("Vertrauen") << true;
+    }
+    void ftpesUnknownCertificate() {
+        QFETCH(bool, trust);
+        RemoteSite site(ConnectionKind::Ftpes, PyFtpServer::Tls::SelfSigned);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        site.trust = trust;
+        auto remote = site.remote();
+        const QString failure = failureOf([&] { remote->connect(); });
+        QVERIFY2(site.asked.size() == 1, qPrintable(failure));
+        const TrustQuestion& q = site.asked.first();
+        QCOMPARE(q.kind, ConnectionKind::Ftpes);
+        QCOMPARE(q.trustKey, QStringLiteral("ftpes://%1").arg(site.server->host()));
+        QCOMPARE(q.reason, QStringLiteral("Das Zertifikat ist selbst ausgestellt; keine bekannte "
+                                          "Zertifizierungsstelle bestätigt es."));
+        QVERIFY(!q.changed);
+        QVERIFY2(q.subject.contains(QStringLiteral("CN=127.0.0.1")), qPrintable(q.subject));
+        QCOMPARE(q.issuer, q.subject);
+        QVERIFY(q.validFrom < QDateTime::currentDateTimeUtc());
+        QVERIFY(q.validUntil > QDateTime::currentDateTimeUtc());
+        QCOMPARE(q.fingerprint.size(), 32 * 3 - 1);
+        if (!trust) {
+            QCOMPARE(failure, QStringLiteral("Dem Zertifikat von 127.0.0.1 wird nicht vertraut; es "
+                                             "wurde nichts gesendet. ") +
+                                  q.reason);
+            QVERIFY(!sentLogin(*site.server));
+            QVERIFY(!QFile::exists(site.options.knownHostsFile));
+            return;
+        }
+        QCOMPARE(failure, QString());
+        remote->disconnect();
+        QCOMPARE(QFile::permissions(site.options.knownHostsFile) & 0x0077,
+                 QFileDevice::Permissions());
+        auto again = site.remote();
+        again->connect();
+        site.server->setFileContent(QStringLiteral("config.php"), "x\r\n");
+        QCOMPARE(again->download(QStringLiteral("config.php")), QByteArray("x\r\n"));
+        QCOMPARE(site.asked.size(), 1);
+    }
+
+    // A stored key that the server no longer shows, on a certificate that does not verify:
+    // asked again, marked as changed, and still nothing of the login sent.
+    void ftpesChangedCertificateAsksAgain() {
+        RemoteSite site(ConnectionKind::Ftpes, PyFtpServer::Tls::SelfSigned);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        const QString key = QStringLiteral("ftpes://%1").arg(site.server->host());
+        TrustStore(site.options.knownHostsFile)
+            .store(key, TrustedKey{QStringLiteral("tls-spki-sha256"),
+                                   QString::fromLatin1(QByteArray(32, 'x').toBase64())});
+        site.trust = false;
+        auto remote = site.remote();
+        QVERIFY(!failureOf([&] { remote->connect(); }).isEmpty());
+        QCOMPARE(site.asked.size(), 1);
+        QVERIFY(site.asked.first().changed);
+        QVERIFY(TrustQuestionText(site.asked.first()).startsWith(QStringLiteral("Achtung:")));
+        QVERIFY(!sentLogin(*site.server));
+    }
+
+    // The certificate of a known authority, but for another name.
+    void ftpesNameMismatchAsks() {
+        RemoteSite site(ConnectionKind::Ftpes, PyFtpServer::Tls::WrongName);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        site.trust = false;
+        auto remote = site.remote();
+        QVERIFY(!failureOf([&] { remote->connect(); }).isEmpty());
+        QCOMPARE(site.asked.size(), 1);
+        QCOMPARE(site.asked.first().reason,
+                 QStringLiteral("Das Zertifikat gilt nicht für den Namen „127.0.0.1“."));
+        QVERIFY(!sentLogin(*site.server));
+    }
+
+    // ---- SFTP --------------------------------------------------------------------------------
+
+    void sftpUnknownKey_data() {
+        QTest::addColumn<bool>("trust");
+        QTest::newRow("Abbrechen") << false;
+        QTest::newRow("Vertrauen") << true;
+    }
+    void sftpUnknownKey() {
+        QFETCH(bool, trust);
+        RemoteSite site(ConnectionKind::Sftp);
+        auto* server = static_cast<SftpTestServer*>(site.server.get());
+        QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
+        site.trust = trust;
+        auto remote = site.remote();
+        const QString failure = failureOf([&] { remote->connect(); });
+        QCOMPARE(site.asked.size(), 1);
+        const TrustQuestion& q = site.asked.first();
+        QCOMPARE(q.kind, ConnectionKind::Sftp);
+        QCOMPARE(q.keyType, QStringLiteral("ssh-ed25519"));
+        QCOMPARE(q.fingerprint, server->fingerprint());
+        QVERIFY(TrustQuestionText(q).contains(server->fingerprint()));
+        if (!trust) {
+            QCOMPARE(failure, QStringLiteral("Dem Schlüssel von 127.0.0.1 wird nicht vertraut; es "
+                                             "wurde nichts gesendet."));
+            QVERIFY(!sentLogin(*server));
+            QVERIFY(!QFile::exists(site.options.knownHostsFile));
+            return;
+        }
+        QCOMPARE(failure, QString());
+        remote->disconnect();
+        QCOMPARE(QFile::permissions(site.options.knownHostsFile) & 0x0077,
+                 QFileDevice::Permissions());
+        auto again = site.remote();
+        again->connect();
+        QCOMPARE(site.asked.size(), 1);
+    }
+
+    // A key that differs from the stored one is refused: no question, no password.
+    void sftpChangedKeyRefused() {
+        RemoteSite site(ConnectionKind::Sftp);
+        SftpTestServer other;
+        QVERIFY2(site.server->isRunning() && other.isRunning(), qPrintable(other.errorString()));
+        const QString key = QStringLiteral("sftp://%1").arg(site.server->host());
+        TrustStore(site.options.knownHostsFile)
+            .store(key,
+                   TrustedKey{QStringLiteral("ssh-ed25519"), other.publicKey().section(' ', 1)});
+        auto remote = site.remote();
+        const QString failure = failureOf([&] { remote->connect(); });
+        QCOMPARE(failure, QStringLiteral(
+                              "Der Schlüssel des Servers %1 hat sich geändert. Gespeichert ist %2, "
+                              "der Server zeigt %3. Es wurde nichts gesendet. Wenn der neue "
+                              "Schlüssel stimmt, die Zeile „%1“ in %4 löschen.")
+                              .arg(key, other.fingerprint(),
+                                   static_cast<SftpTestServer*>(site.server.get())->fingerprint(),
+                                   site.options.knownHostsFile));
+        QVERIFY(site.asked.isEmpty());
+        QVERIFY(!sentLogin(*site.server));
+    }
+
+    // The user's OpenSSH known_hosts vouches for a host, plain or hashed; a different key there
+    // is refused like a changed one.
+    void sftpUserKnownHosts_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "plain" << true;
+        QTest::newRow("hashed") << "hashed" << true;
+        QTest::newRow("other key") << "other" << false;
+    }
+    void sftpUserKnownHosts() {
+        QFETCH(QString, form);
+        QFETCH(bool, accepted);
+        RemoteSite site(ConnectionKind::Sftp);
+        auto* server = static_cast<SftpTestServer*>(site.server.get());
+        SftpTestServer other;
+        QVERIFY2(server->isRunning() && other.isRunning(), qPrintable(other.errorString()));
+        const QByteArray name = "[127.0.0.1]:" + QByteArray::number(server->port());
+        QByteArray lines = "# comment\nexample.org ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAI0\n";
+        if (form == QLatin1String("plain"))
+            lines += "other.example," + name + ' ' + server->publicKey().toLatin1() + '\n';
+        else if (form == QLatin1String("hashed"))
+            lines += hashedLine(name, server->publicKey());
+        else
+            lines += name + ' ' + other.publicKey().toLatin1() + '\n';
+        writeFile(site.options.userKnownHostsFile, lines);
+        auto remote = site.remote();
+        const QString failure = failureOf([&] { remote->connect(); });
+        QVERIFY(site.asked.isEmpty());
+        QCOMPARE(failure.isEmpty(), accepted);
+        if (!accepted) {
+            QVERIFY2(failure.contains(site.options.userKnownHostsFile), qPrintable(failure));
+            QVERIFY2(failure.contains(other.fingerprint()), qPrintable(failure));
+            QVERIFY(!sentLogin(*server));
+        }
+        QVERIFY(!QFile::exists(site.options.knownHostsFile));
+    }
+
+    // ---- the known-hosts file ----------------------------------------------------------------
+
+    // Keys of other servers stay when one is stored or replaced.
+    void storeKeepsOtherServers() {
+        QTemporaryDir folder;
+        const TrustStore store(folder.filePath(QStringLiteral("known")));
+        store.store(QStringLiteral("sftp://a:22"),
+                    {QStringLiteral("ssh-ed25519"), QStringLiteral("AAA")});
+        store.store(QStringLiteral("ftpes://b:21"),
+                    {QStringLiteral("tls-spki-sha256"), QStringLiteral("BBB=")});
+        store.store(QStringLiteral("sftp://a:22"),
+                    {QStringLiteral("ssh-rsa"), QStringLiteral("CCC")});
+        QCOMPARE(store.find(QStringLiteral("sftp://a:22"))->value, QStringLiteral("CCC"));
+        QCOMPARE(store.find(QStringLiteral("ftpes://b:21"))->value, QStringLiteral("BBB="));
+        QVERIFY(!store.find(QStringLiteral("sftp://b:21")).has_value());
+    }
+
+    // A process killed at any moment of its saves leaves a whole file: the old one or the new.
+    void survivesCrashDuringSave() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("known"));
+        const TrustStore store(path);
+        for (int i = 0; i < 40; ++i)
+            store.store(QStringLiteral("sftp://host%1:22").arg(i),
+                        {QStringLiteral("ssh-ed25519"), QStringLiteral("K")});
+        for (int round = 0; round < 10; ++round) {
+            const pid_t child = fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                for (int n = 0; n < 100000; ++n)
+                    store.store(QStringLiteral("sftp://host7:22"),
+                                {QStringLiteral("ssh-ed25519"), QStringLiteral("V%1").arg(n)});
+                _exit(0);
+            }
+            usleep(useconds_t(2000 + round * 1500));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            waitpid(child, &status, 0);
+            for (int i = 0; i < 40; ++i)
+                QVERIFY(store.find(QStringLiteral("sftp://host%1:22").arg(i)).has_value());
+            QVERIFY(QFile::permissions(path).testFlag(QFileDevice::ReadOwner));
+            QCOMPARE(QFile::permissions(path) & 0x0077, QFileDevice::Permissions());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTrust)
+#include "tst_trust.moc"
