@@ -123,6 +123,7 @@ CURLcode CurlTransfer::run(const QByteArray& url) {
     curl_easy_setopt(m_easy, CURLOPT_URL, url.constData());
     m_replies.reset();
     m_error[0] = '\0';
+    m_reported = -1;
     if (cancelled())
         return CURLE_ABORTED_BY_CALLBACK;
     curl_multi_add_handle(m_multi, m_easy);
@@ -189,12 +190,17 @@ int CurlTransfer::progressCallback(void* self, curl_off_t downTotal, curl_off_t 
     auto* transfer = static_cast<CurlTransfer*>(self);
     if (transfer->cancelled())
         return 1;
-    if (transfer->m_hooks.progress) {
-        if (transfer->m_upload)
-            transfer->m_hooks.progress(qint64(upNow), transfer->m_upload->size());
-        else if (transfer->m_download)
-            transfer->m_hooks.progress(qint64(downNow), downTotal > 0 ? qint64(downTotal) : -1);
-    }
+    if (!transfer->m_hooks.progress || (!transfer->m_upload && !transfer->m_download))
+        return 0;
+    const qint64 done = transfer->m_upload ? qint64(upNow) : qint64(downNow);
+    // libcurl calls many times a second; only news are passed on.
+    if (done == transfer->m_reported)
+        return 0;
+    transfer->m_reported = done;
+    if (transfer->m_upload)
+        transfer->m_hooks.progress(done, transfer->m_upload->size());
+    else
+        transfer->m_hooks.progress(done, downTotal > 0 ? qint64(downTotal) : -1);
     return 0;
 }
 

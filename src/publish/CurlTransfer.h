@@ -58,6 +58,7 @@ class CurlTransfer {
     bool m_tooLarge = false;
     const QByteArray* m_upload = nullptr;
     qint64 m_uploadPos = 0;
+    qint64 m_reported = -1;
 };
 
 // A list of raw commands for libcurl's quote options.
