@@ -88,6 +88,13 @@ CURLcode CurlTransfer::perform(const QByteArray& url, curl_slist* quote) {
     return run(url);
 }
 
+CURLcode CurlTransfer::performEvenIfCancelled(const QByteArray& url, curl_slist* quote) {
+    m_heedCancel = false;
+    const CURLcode code = perform(url, quote);
+    m_heedCancel = true;
+    return code;
+}
+
 CURLcode CurlTransfer::download(const QByteArray& url, QByteArray& out, qint64 limit,
                                 curl_slist* prequote) {
     curl_easy_setopt(m_easy, CURLOPT_QUOTE, nullptr);

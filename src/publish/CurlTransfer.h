@@ -31,7 +31,12 @@ class CurlTransfer {
     CURLcode upload(const QByteArray& url, const QByteArray& bytes, curl_slist* prequote,
                     curl_slist* postquote);
     bool downloadTooLarge() const { return m_tooLarge; }
-    bool cancelled() const { return m_hooks.cancelled && m_hooks.cancelled->load(); }
+    // Runs perform() with the cancel flag ignored: a change that was stopped still releases
+    // its lock (Remote::removeFolder).
+    CURLcode performEvenIfCancelled(const QByteArray& url, curl_slist* quote);
+    bool cancelled() const {
+        return m_heedCancel && m_hooks.cancelled && m_hooks.cancelled->load();
+    }
     // libcurl's own words on the last failure (never holds the password).
     QString errorText() const;
     long osErrno() const;
@@ -49,6 +54,7 @@ class CurlTransfer {
                                 curl_off_t upTotal, curl_off_t upNow);
 
     RemoteHooks m_hooks;
+    bool m_heedCancel = true;
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     FtpReplyLog m_replies;

@@ -203,9 +203,10 @@ void FtpRemote::replace(const QByteArray& bytes, const QString& name) {
     throw FtpError(text);
 }
 
-CURLcode FtpRemote::commands(const CommandList& list) {
+CURLcode FtpRemote::commands(const CommandList& list, bool evenIfCancelled) {
     CurlTransfer& t = transfer();
-    const CURLcode code = t.perform(url(QString()), list.get());
+    const CURLcode code = evenIfCancelled ? t.performEvenIfCancelled(url(QString()), list.get())
+                                          : t.perform(url(QString()), list.get());
     if (code != CURLE_OK && code != CURLE_QUOTE_ERROR)
         fail(code, FtpStep::Other, QString());
     return code;
@@ -219,7 +220,7 @@ bool FtpRemote::makeFolder(const QString& name) {
 
 bool FtpRemote::removeFolder(const QString& name) {
     checkName(name);
-    commands(CommandList{QStringLiteral("*RMD ") + path(name)});
+    commands(CommandList{QStringLiteral("*RMD ") + path(name)}, true);
     return transfer().replies().lastExchange(QStringLiteral("RMD")).code / 100 == 2;
 }
 

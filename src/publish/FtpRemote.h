@@ -52,7 +52,7 @@ class FtpRemote : public Remote {
     [[noreturn]] void fail(CURLcode code, FtpStep step, const QString& name);
     void checkName(const QString& name) const;
     // Quote commands that may be refused; the exchanges tell what the server said.
-    CURLcode commands(const CommandList& list);
+    CURLcode commands(const CommandList& list, bool evenIfCancelled = false);
     std::optional<RemoteStamp> stampByMlst(const QString& name, bool& unsupported);
     std::optional<RemoteStamp> stampByMdtm(const QString& name);
 

@@ -170,13 +170,14 @@ QByteArray SftpRemote::download(const QString& name) {
     return bytes;
 }
 
-bool SftpRemote::command(const QString& name, const QStringList& paths) {
+bool SftpRemote::command(const QString& name, const QStringList& paths, bool evenIfCancelled) {
     CurlTransfer& t = transfer();
     QString line = name;
     for (const QString& path : paths)
         line += QLatin1Char(' ') + quotedPath(path);
     const CommandList list{line};
-    const CURLcode code = t.perform(url(QString()), list.get());
+    const CURLcode code = evenIfCancelled ? t.performEvenIfCancelled(url(QString()), list.get())
+                                          : t.perform(url(QString()), list.get());
     if (code == CURLE_QUOTE_ERROR)
         return false;
     if (code != CURLE_OK)
@@ -249,7 +250,7 @@ bool SftpRemote::makeFolder(const QString& name) {
 
 bool SftpRemote::removeFolder(const QString& name) {
     checkName(name);
-    return command(QStringLiteral("rmdir"), {name});
+    return command(QStringLiteral("rmdir"), {name}, true);
 }
 
 bool SftpRemote::rename(const QString& from, const QString& to) {

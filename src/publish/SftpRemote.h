@@ -41,7 +41,7 @@ class SftpRemote : public Remote {
     void checkName(const QString& name) const;
     [[noreturn]] void fail(CURLcode code, const QString& what, const QString& name);
     // One SFTP quote command ("rename", "rm", "mkdir", "rmdir"); false when the server refused.
-    bool command(const QString& name, const QStringList& paths);
+    bool command(const QString& name, const QStringList& paths, bool evenIfCancelled = false);
 
     Login m_login;
     RemoteOptions m_options;
