@@ -70,7 +70,11 @@ LinkListDialog::LinkListDialog(LinkListServices services, QWidget* parent)
     reload();
 }
 
-LinkListDialog::~LinkListDialog() = default;
+LinkListDialog::~LinkListDialog() {
+    if (m_busy && m_running) {
+        m_running->cancel();
+    }
+}
 
 void LinkListDialog::buildLayout() {
     m_search = new QLineEdit;
@@ -191,6 +195,7 @@ void LinkListDialog::reload() {
     }
     setBusy(true, QStringLiteral("Lade Link-Tabelle …"));
     std::shared_ptr<LinkTable> table = m_services.openTable();
+    m_running = table;
     m_loading.setFuture(QtConcurrent::run([table, done = m_done, total = m_total]() -> Loaded {
         try {
             const QByteArray bytes = table->download([&done, &total](qint64 now, qint64 all) {
@@ -308,6 +313,7 @@ void LinkListDialog::deleteEntry() {
 void LinkListDialog::runChange(const std::function<void(const QByteArray&, TextLineList&)>& edit) {
     setBusy(true, QStringLiteral("Ändere Link-Tabelle …"));
     std::shared_ptr<LinkTable> table = m_services.openTable();
+    m_running = table;
     m_changing.setFuture(QtConcurrent::run([table, edit]() -> Changed {
         try {
             table->change(edit);

@@ -106,6 +106,8 @@ class LinkListDialog : public QDialog {
     std::shared_ptr<std::atomic<qint64>> m_total = std::make_shared<std::atomic<qint64>>(-1);
     // From the start of a load or change until its result has been taken over.
     bool m_busy = false;
+    // The table of the load or change that runs; told to stop when the list closes.
+    std::shared_ptr<LinkTable> m_running;
     QFutureWatcher<Loaded> m_loading;
     QFutureWatcher<Changed> m_changing;
 };

@@ -22,6 +22,11 @@ class LinkTable {
     // uploaded.
     virtual void
     change(const std::function<void(const QByteArray& bytes, TextLineList& table)>& edit) = 0;
+
+    // Asks a running download or change to stop soon, from any thread (the list closes). A change
+    // stopped this way leaves the old whole table or the new whole one. The default lets it run
+    // to its end.
+    virtual void cancel() {}
 };
 
 } // namespace kurz

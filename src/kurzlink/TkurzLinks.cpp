@@ -2,11 +2,12 @@
 #include "Tkurz.h"
 
 #include "ClickLabel.h"
-#include "CurlFtpClient.h"
-#include "FtpLinkTable.h"
+#include "HostSetting.h"
 #include "LinkListDialog.h"
 #include "QrDialog.h"
+#include "RemoteLinkTable.h"
 #include "SettingsFile.h"
+#include "UserFiles.h"
 
 namespace kurz {
 
@@ -26,24 +27,26 @@ void Tkurz::lbQrCodeClick() {
 
 void Tkurz::LinksClick() {
     // The settings as they are now in kurz.ini, like "Verkürzen" reads them.
+    const QString iniPath = programFolderIniPath();
     std::optional<TextLineList> settings;
     try {
-        settings = LoadSettings(programFolderIniPath());
+        settings = LoadSettings(iniPath);
     } catch (...) {
     }
     if (!settings || settings->count() < 4) {
         refuse(MessageType::Warning,
                QStringLiteral("Bitte eine Konfiguration anlegen!\r") + AbortedLine);
     }
-    const QString username = settings->line(0);
-    const QString password = settings->line(1);
-    const QString host = settings->line(2);
-    const auto openTable = [username, password, host]() -> std::unique_ptr<LinkTable> {
-        auto ftp = std::make_unique<CurlFtpClient>();
-        ftp->setUsername(username);
-        ftp->setPassword(password);
-        ftp->setHost(host);
-        return std::make_unique<FtpLinkTable>(std::move(ftp));
+    // The connection kind and trusted hosts as for a publish; a Host setting in no known form is
+    // refused here, before anything is sent.
+    const Login login{ParseHostSetting(settings->line(2)), settings->line(0), settings->line(1)};
+    RemoteOptions options;
+    options.knownHostsFile = KnownHostsFileBeside(iniPath);
+    options.userKnownHostsFile = OpenSshKnownHostsFile();
+    const auto openTable = [login, options]() -> std::unique_ptr<LinkTable> {
+        return std::make_unique<RemoteLinkTable>(
+            [login, options](RemoteHooks hooks) { return MakeRemote(login, options, hooks); },
+            TableChangeOptions{});
     };
     // One list at a time, always with the settings of the last click.
     if (m_linkList) {

@@ -192,6 +192,8 @@ void TestLinkList::deletionLandsByteExactAfterConfirmation() {
     QByteArray expected = utf8Table;
     expected.replace("$conf['2155K'] = \"https://www.example.de/Plan%20A.pdf\";\n", "");
     QCOMPARE(f.remote(), expected);
+    // Through the remote table's one routine: its lock is gone again, no temporary file stays.
+    QCOMPARE(f.server.files(), QStringList({"config.php"}));
     QCOMPARE(f.codes(), QStringList({"2MGwE", "hand", "KI72"}));
 }
 

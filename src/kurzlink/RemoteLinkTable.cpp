@@ -1,0 +1,50 @@
+#include "RemoteLinkTable.h"
+
+namespace kurz {
+
+namespace {
+
+// Disconnects when the download ends, on every path.
+class Connection {
+  public:
+    explicit Connection(Remote& remote) : m_remote(remote) {}
+    ~Connection() { m_remote.disconnect(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+  private:
+    Remote& m_remote;
+};
+
+} // namespace
+
+RemoteLinkTable::RemoteLinkTable(RemoteMaker makeRemote, TableChangeOptions options)
+    : m_makeRemote(std::move(makeRemote)), m_options(std::move(options)) {
+    m_options.cancelled = m_cancelled;
+}
+
+RemoteHooks RemoteLinkTable::hooks() const {
+    RemoteHooks hooks;
+    hooks.cancelled = m_cancelled;
+    return hooks;
+}
+
+void RemoteLinkTable::cancel() {
+    *m_cancelled = true;
+}
+
+QByteArray RemoteLinkTable::download(const std::function<void(qint64, qint64)>& progress) {
+    RemoteHooks withProgress = hooks();
+    withProgress.progress = progress;
+    const std::unique_ptr<Remote> remote = m_makeRemote(std::move(withProgress));
+    const Connection connection(*remote);
+    remote->connect();
+    return remote->download(m_options.tableName);
+}
+
+void RemoteLinkTable::change(const std::function<void(const QByteArray&, TextLineList&)>& edit) {
+    const std::unique_ptr<Remote> remote = m_makeRemote(hooks());
+    ChangeRemoteTable(*remote, edit, TableChangeEvents{}, m_options);
+}
+
+} // namespace kurz
