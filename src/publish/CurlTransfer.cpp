@@ -9,7 +9,10 @@ namespace kurz {
 
 namespace {
 
-constexpr int PollMs = 100;
+// Short, so that a cancel is seen at once, and because libcurl 7.88 does not always wake its
+// poll when a passive data connection is up or libssh2 can go on: with its own longer waits
+// (up to the 200 ms of its connect timer) a publish idled for that long now and then.
+constexpr int PollMs = 20;
 
 } // namespace
 

@@ -10,7 +10,7 @@
 namespace kurz {
 
 // One libcurl easy handle in a multi handle of its own, so that its connection stays open
-// between operations and a cancel is seen within 100 ms. Set before every operation: no proxy,
+// between operations and a cancel is seen within 20 ms. Set before every operation: no proxy,
 // no signals, the debug output that feeds the reply log. Each perform() resets what the last
 // operation set (quote lists, upload, no-body) and leaves the connection options alone.
 class CurlTransfer {
