@@ -14,10 +14,6 @@ enum class TextEncoding { None, Utf8, Utf16LE, Utf16BE, SystemCodePage };
 
 // An ordered list of text lines with whole-text access and loading from and saving to files
 // and byte buffers. Lines are indexed from 0. The list remembers the encoding of its last load.
-//
-// The lines of one load (or setText) share a single buffer, the way copies of a QString share
-// their data: a line changed anywhere gets a buffer of its own, and a line copied out keeps the
-// whole buffer alive for as long as the copy lives.
 class TextLineList {
   public:
     int count() const { return static_cast<int>(m_lines.size()); }

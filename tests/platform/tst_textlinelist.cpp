@@ -298,8 +298,8 @@ void TestTextLineList::lineAccess() {
     QVERIFY(list.isEmpty());
 }
 
-// Loaded lines share one buffer; changing one, or a copy of one, must touch no other, and a
-// copy must outlive the list.
+// Changing a loaded line, or a copy of one, must touch no other, and a copy must outlive the
+// list.
 void TestTextLineList::loadedLinesAreIndependent() {
     QString kept;
     {
@@ -528,7 +528,7 @@ void TestTextLineList::randomTextsMatchPlainDecoding_data() {
     QTest::newRow("windows-1252") << false;
 }
 
-// The fast ways of cutting and decoding against the plain one, on many texts.
+// Cutting and decoding of the list against Qt's decoders and a plain cut, on many texts.
 void TestTextLineList::randomTextsMatchPlainDecoding() {
     QFETCH(bool, utf8);
     std::mt19937 random(utf8 ? 1 : 2);
