@@ -37,7 +37,9 @@ SeenBox seeBox(const std::function<void()>& show, Qt::Key key,
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
+        // A mnemonic such as Alt+A reaches the box only once it is the active window, which the
+        // window system makes it a moment after it is shown.
+        if (!box || !box->isVisible() || QApplication::activeWindow() != box) {
             return;
         }
         poll.stop();
