@@ -54,6 +54,7 @@ LinkListDialog::LinkListDialog(LinkListServices services, QWidget* parent)
     setObjectName(QStringLiteral("LinkListDialog"));
     setWindowTitle(QStringLiteral("Links"));
     m_filter->setSourceModel(m_model);
+    m_pool.setMaxThreadCount(1);
     m_filter->setSortCaseSensitivity(Qt::CaseInsensitive);
     buildLayout();
     m_progressTimer = new QTimer(this);
@@ -74,6 +75,7 @@ LinkListDialog::~LinkListDialog() {
     if (m_busy && m_running) {
         m_running->cancel();
     }
+    m_pool.waitForDone();
 }
 
 void LinkListDialog::buildLayout() {
@@ -196,17 +198,18 @@ void LinkListDialog::reload() {
     setBusy(true, QStringLiteral("Lade Link-Tabelle …"));
     std::shared_ptr<LinkTable> table = m_services.openTable();
     m_running = table;
-    m_loading.setFuture(QtConcurrent::run([table, done = m_done, total = m_total]() -> Loaded {
-        try {
-            const QByteArray bytes = table->download([&done, &total](qint64 now, qint64 all) {
-                *done = now;
-                *total = all;
-            });
-            return readEntries(bytes);
-        } catch (...) {
-            return Loaded{{}, failureText(std::current_exception())};
-        }
-    }));
+    m_loading.setFuture(
+        QtConcurrent::run(&m_pool, [table, done = m_done, total = m_total]() -> Loaded {
+            try {
+                const QByteArray bytes = table->download([&done, &total](qint64 now, qint64 all) {
+                    *done = now;
+                    *total = all;
+                });
+                return readEntries(bytes);
+            } catch (...) {
+                return Loaded{{}, failureText(std::current_exception())};
+            }
+        }));
 }
 
 LinkListDialog::Loaded LinkListDialog::readEntries(const QByteArray& bytes) {
@@ -314,7 +317,7 @@ void LinkListDialog::runChange(const std::function<void(const QByteArray&, TextL
     setBusy(true, QStringLiteral("Ändere Link-Tabelle …"));
     std::shared_ptr<LinkTable> table = m_services.openTable();
     m_running = table;
-    m_changing.setFuture(QtConcurrent::run([table, edit]() -> Changed {
+    m_changing.setFuture(QtConcurrent::run(&m_pool, [table, edit]() -> Changed {
         try {
             table->change(edit);
             return Changed{{}, true, false};

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -108,6 +109,8 @@ class LinkListDialog : public QDialog {
     bool m_busy = false;
     // The table of the load or change that runs; told to stop when the list closes.
     std::shared_ptr<LinkTable> m_running;
+    // The list's own worker thread, ended with the list: no thread outlives it.
+    QThreadPool m_pool;
     QFutureWatcher<Loaded> m_loading;
     QFutureWatcher<Changed> m_changing;
 };
