@@ -2,22 +2,6 @@
 
 namespace kurz {
 
-namespace {
-
-// Disconnects when the download ends, on every path.
-class Connection {
-  public:
-    explicit Connection(Remote& remote) : m_remote(remote) {}
-    ~Connection() { m_remote.disconnect(); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-  private:
-    Remote& m_remote;
-};
-
-} // namespace
-
 RemoteLinkTable::RemoteLinkTable(RemoteMaker makeRemote, TableChangeOptions options)
     : m_makeRemote(std::move(makeRemote)), m_options(std::move(options)) {
     m_options.cancelled = m_cancelled;
@@ -37,7 +21,7 @@ QByteArray RemoteLinkTable::download(const std::function<void(qint64, qint64)>& 
     RemoteHooks withProgress = hooks();
     withProgress.progress = progress;
     const std::unique_ptr<Remote> remote = m_makeRemote(std::move(withProgress));
-    const Connection connection(*remote);
+    const RemoteConnection connection(*remote);
     remote->connect();
     return remote->download(m_options.tableName);
 }

@@ -2,6 +2,8 @@
 
 #include "KurzError.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,6 +17,35 @@ namespace {
 constexpr int PollMs = 20;
 
 } // namespace
+
+long WholeSeconds(int ms) {
+    return std::max(1L, (long(ms) + 999) / 1000);
+}
+
+bool HasControlChar(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+void CheckRemoteName(const QString& name) {
+    if (name.isEmpty() || HasControlChar(name) || name.contains(QLatin1Char('/')))
+        throw FtpError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
+}
+
+QByteArray RemoteUrl(const char* scheme, const HostSetting& host, const char* root,
+                     const QString& name) {
+    const QByteArray address =
+        host.host.contains(QLatin1Char(':')) ? '[' + host.host.toUtf8() + ']' : host.host.toUtf8();
+    QByteArray url =
+        scheme + QByteArray("://") + address + ':' + QByteArray::number(host.port) + '/' + root;
+    for (const QString& part : (host.folder + name).split(QLatin1Char('/'))) {
+        if (!part.isEmpty())
+            url += QUrl::toPercentEncoding(part) + '/';
+    }
+    if (!name.isEmpty())
+        url.chop(1);
+    return url;
+}
 
 CommandList::CommandList(std::initializer_list<QString> commands) {
     for (const QString& command : commands)

@@ -67,6 +67,17 @@ class CurlTransfer {
     qint64 m_reported = -1;
 };
 
+// libcurl counts some time-outs in whole seconds: ms rounded up, at least one second.
+long WholeSeconds(int ms);
+// Whether text holds a control character (codes below 32, and 127).
+bool HasControlChar(const QString& text);
+// Refuses (FtpError) a file name that is empty, holds a control character or a '/'.
+void CheckRemoteName(const QString& name);
+// "<scheme>://<host>:<port>/<root><folder><name>", each path part percent-encoded; an IPv6
+// address in brackets. root is "" or "~/" (the SFTP login folder).
+QByteArray RemoteUrl(const char* scheme, const HostSetting& host, const char* root,
+                     const QString& name);
+
 // A list of raw commands for libcurl's quote options.
 class CommandList {
   public:

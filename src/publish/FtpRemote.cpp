@@ -15,15 +15,6 @@ namespace kurz {
 
 namespace {
 
-bool hasControlChar(const QString& text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-}
-
-long seconds(int ms) {
-    return std::max(1L, (long(ms) + 999) / 1000);
-}
-
 // The facts of an MLST reply ("250- type=file;size=12;modify=20240101120000; name"), UTC.
 std::optional<RemoteStamp> parseFacts(const QString& reply) {
     static const QRegularExpression modify(QStringLiteral("modify=(\\d{14})"),
@@ -60,17 +51,7 @@ FtpRemote::~FtpRemote() {
 }
 
 QByteArray FtpRemote::url(const QString& name) const {
-    const HostSetting& host = m_login.host;
-    const QByteArray name8 =
-        host.host.contains(QLatin1Char(':')) ? '[' + host.host.toUtf8() + ']' : host.host.toUtf8();
-    QByteArray url = "ftp://" + name8 + ':' + QByteArray::number(host.port) + '/';
-    for (const QString& part : path(name).split(QLatin1Char('/'))) {
-        if (!part.isEmpty())
-            url += QUrl::toPercentEncoding(part) + '/';
-    }
-    if (!name.isEmpty())
-        url.chop(1);
-    return url;
+    return RemoteUrl("ftp", m_login.host, "", name);
 }
 
 void FtpRemote::setOptions(CurlTransfer& transfer) const {
@@ -92,7 +73,7 @@ void FtpRemote::setOptions(CurlTransfer& transfer) const {
         curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
         curl_easy_setopt(h, CURLOPT_FTP_USE_EPRT, 0L);
         curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, long(m_options.listenMs));
-        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(m_options.replyMs));
+        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, WholeSeconds(m_options.replyMs));
         // No connect time-out of the client's own: the system's applies.
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(INT_MAX));
         return;
@@ -100,9 +81,9 @@ void FtpRemote::setOptions(CurlTransfer& transfer) const {
     curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr);
     curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectMs));
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(m_options.stallMs));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, WholeSeconds(m_options.stallMs));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds(m_options.stallMs));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, WholeSeconds(m_options.stallMs));
     if (m_login.host.kind == ConnectionKind::Ftpes) {
         // Explicit TLS: AUTH TLS first, TLS required for control and data, never clear text.
         curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
@@ -117,11 +98,6 @@ CurlTransfer& FtpRemote::transfer() {
     return *m_transfer;
 }
 
-void FtpRemote::checkName(const QString& name) const {
-    if (name.isEmpty() || hasControlChar(name) || name.contains(QLatin1Char('/')))
-        throw FtpError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
-}
-
 CURLcode FtpRemote::login(CurlTransfer& transfer) {
     const CommandList type{QStringLiteral("TYPE A")};
     CURLcode code = transfer.perform(url(QString()), type.get());
@@ -133,7 +109,7 @@ CURLcode FtpRemote::login(CurlTransfer& transfer) {
 
 void FtpRemote::connect() {
     disconnect();
-    if (hasControlChar(m_login.username) || hasControlChar(m_login.password))
+    if (HasControlChar(m_login.username) || HasControlChar(m_login.password))
         throw FtpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
     m_transfer = std::make_unique<CurlTransfer>(m_hooks);
     setOptions(*m_transfer);
@@ -164,7 +140,7 @@ void FtpRemote::fail(CURLcode code, FtpStep step, const QString& name) {
 
 QByteArray FtpRemote::download(const QString& name) {
     CurlTransfer& t = transfer();
-    checkName(name);
+    CheckRemoteName(name);
     QByteArray bytes;
     const CommandList type{QStringLiteral("TYPE A")};
     const CURLcode code = t.download(url(name), bytes, m_options.maxDownloadBytes, type.get());
@@ -177,7 +153,7 @@ QByteArray FtpRemote::download(const QString& name) {
 
 void FtpRemote::replace(const QByteArray& bytes, const QString& name) {
     CurlTransfer& t = transfer();
-    checkName(name);
+    CheckRemoteName(name);
     const QString temp = TemporaryName(name);
     const CommandList type{QStringLiteral("TYPE A")};
     const CommandList renameIn{QStringLiteral("RNFR ") + path(temp),
@@ -213,20 +189,20 @@ CURLcode FtpRemote::commands(const CommandList& list, bool evenIfCancelled) {
 }
 
 bool FtpRemote::makeFolder(const QString& name) {
-    checkName(name);
+    CheckRemoteName(name);
     commands(CommandList{QStringLiteral("*MKD ") + path(name)});
     return transfer().replies().lastExchange(QStringLiteral("MKD")).code == 257;
 }
 
 bool FtpRemote::removeFolder(const QString& name) {
-    checkName(name);
+    CheckRemoteName(name);
     commands(CommandList{QStringLiteral("*RMD ") + path(name)}, true);
     return transfer().replies().lastExchange(QStringLiteral("RMD")).code / 100 == 2;
 }
 
 bool FtpRemote::rename(const QString& from, const QString& to) {
-    checkName(from);
-    checkName(to);
+    CheckRemoteName(from);
+    CheckRemoteName(to);
     commands(CommandList{QStringLiteral("RNFR ") + path(from), QStringLiteral("RNTO ") + path(to)});
     return transfer().replies().lastExchange(QStringLiteral("RNTO")).code / 100 == 2;
 }
@@ -267,7 +243,7 @@ std::optional<RemoteStamp> FtpRemote::stampByMdtm(const QString& name) {
 }
 
 std::optional<RemoteStamp> FtpRemote::stamp(const QString& name) {
-    checkName(name);
+    CheckRemoteName(name);
     bool unsupported = false;
     std::optional<RemoteStamp> stamp = stampByMlst(name, unsupported);
     if (unsupported)

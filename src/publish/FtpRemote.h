@@ -50,7 +50,6 @@ class FtpRemote : public Remote {
     void setOptions(CurlTransfer& transfer) const;
     CURLcode login(CurlTransfer& transfer);
     [[noreturn]] void fail(CURLcode code, FtpStep step, const QString& name);
-    void checkName(const QString& name) const;
     // Quote commands that may be refused; the exchanges tell what the server said.
     CURLcode commands(const CommandList& list, bool evenIfCancelled = false);
     std::optional<RemoteStamp> stampByMlst(const QString& name, bool& unsupported);

@@ -99,6 +99,18 @@ class Remote {
     virtual void disconnect() noexcept = 0;
 };
 
+// Disconnects the Remote when it goes out of scope, however the work with it ends.
+class RemoteConnection {
+  public:
+    explicit RemoteConnection(Remote& remote) : m_remote(remote) {}
+    ~RemoteConnection() { m_remote.disconnect(); }
+    RemoteConnection(const RemoteConnection&) = delete;
+    RemoteConnection& operator=(const RemoteConnection&) = delete;
+
+  private:
+    Remote& m_remote;
+};
+
 // The Remote for login.host.kind.
 std::unique_ptr<Remote> MakeRemote(const Login& login, const RemoteOptions& options,
                                    RemoteHooks hooks);

@@ -22,18 +22,6 @@ template <typename Operation> auto inStep(PublishStep step, Operation operation)
     }
 }
 
-// Closes the connection however the change ends.
-class Connection {
-  public:
-    explicit Connection(Remote& remote) : m_remote(remote) {}
-    ~Connection() { m_remote.disconnect(); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-  private:
-    Remote& m_remote;
-};
-
 // Whether the table is still the file described by before, as far as the server tells.
 bool unchanged(const std::optional<RemoteStamp>& before, const std::optional<RemoteStamp>& now) {
     if (!before) {
@@ -56,7 +44,7 @@ class TableChange {
 
     void run(const std::function<void(const QByteArray&, TextLineList&)>& change) {
         step(PublishStep::Connect);
-        Connection connection(m_remote);
+        const RemoteConnection connection(m_remote);
         inStep(PublishStep::Connect, [&] { m_remote.connect(); });
 
         step(PublishStep::Lock);

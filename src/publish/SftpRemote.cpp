@@ -14,15 +14,6 @@ namespace kurz {
 
 namespace {
 
-bool hasControlChar(const QString& text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-}
-
-long seconds(int ms) {
-    return std::max(1L, (long(ms) + 999) / 1000);
-}
-
 // A name beside the table under which the old table waits while the new one is renamed in; it
 // does not end in ".php", so no web server runs it.
 QString asideName(const QString& name) {
@@ -79,17 +70,7 @@ SftpRemote::~SftpRemote() {
 }
 
 QByteArray SftpRemote::url(const QString& name) const {
-    const HostSetting& host = m_login.host;
-    const QByteArray name8 =
-        host.host.contains(QLatin1Char(':')) ? '[' + host.host.toUtf8() + ']' : host.host.toUtf8();
-    QByteArray url = "sftp://" + name8 + ':' + QByteArray::number(host.port) + "/~/";
-    for (const QString& part : (m_login.host.folder + name).split(QLatin1Char('/'))) {
-        if (!part.isEmpty())
-            url += QUrl::toPercentEncoding(part) + '/';
-    }
-    if (!name.isEmpty())
-        url.chop(1);
-    return url;
+    return RemoteUrl("sftp", m_login.host, "~/", name);
 }
 
 // Quote commands take paths literally when quoted (no "/~/"): the login folder comes from the
@@ -111,8 +92,8 @@ void SftpRemote::setOptions(CurlTransfer& transfer) {
                      long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectMs));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds(m_options.stallMs));
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(m_options.stallMs));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, WholeSeconds(m_options.stallMs));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, WholeSeconds(m_options.stallMs));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 0L);
     m_trust.install(h);
 }
@@ -121,11 +102,6 @@ CurlTransfer& SftpRemote::transfer() {
     if (!m_transfer)
         throw FtpError(QStringLiteral("Keine Verbindung zum Server."));
     return *m_transfer;
-}
-
-void SftpRemote::checkName(const QString& name) const {
-    if (name.isEmpty() || hasControlChar(name) || name.contains(QLatin1Char('/')))
-        throw FtpError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
 }
 
 void SftpRemote::fail(CURLcode code, const QString& what, const QString& name) {
@@ -138,7 +114,7 @@ void SftpRemote::fail(CURLcode code, const QString& what, const QString& name) {
 
 void SftpRemote::connect() {
     disconnect();
-    if (hasControlChar(m_login.username) || hasControlChar(m_login.password))
+    if (HasControlChar(m_login.username) || HasControlChar(m_login.password))
         throw FtpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
     m_transfer = std::make_unique<CurlTransfer>(m_hooks);
     setOptions(*m_transfer);
@@ -160,7 +136,7 @@ void SftpRemote::connect() {
 
 QByteArray SftpRemote::download(const QString& name) {
     CurlTransfer& t = transfer();
-    checkName(name);
+    CheckRemoteName(name);
     QByteArray bytes;
     const CURLcode code = t.download(url(name), bytes, m_options.maxDownloadBytes, nullptr);
     if (code == CURLE_WRITE_ERROR && t.downloadTooLarge())
@@ -187,7 +163,7 @@ bool SftpRemote::command(const QString& name, const QStringList& paths, bool eve
 
 void SftpRemote::replace(const QByteArray& bytes, const QString& name) {
     CurlTransfer& t = transfer();
-    checkName(name);
+    CheckRemoteName(name);
     const QString what = QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden").arg(name);
     const QString temp = TemporaryName(name);
     const CURLcode code = t.upload(url(temp), bytes, nullptr, nullptr);
@@ -223,7 +199,7 @@ void SftpRemote::replace(const QByteArray& bytes, const QString& name) {
 
 std::optional<RemoteStamp> SftpRemote::stamp(const QString& name) {
     CurlTransfer& t = transfer();
-    checkName(name);
+    CheckRemoteName(name);
     CURL* h = t.handle();
     curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
     const CURLcode code = t.perform(url(name));
@@ -244,18 +220,18 @@ std::optional<RemoteStamp> SftpRemote::stamp(const QString& name) {
 }
 
 bool SftpRemote::makeFolder(const QString& name) {
-    checkName(name);
+    CheckRemoteName(name);
     return command(QStringLiteral("mkdir"), {name});
 }
 
 bool SftpRemote::removeFolder(const QString& name) {
-    checkName(name);
+    CheckRemoteName(name);
     return command(QStringLiteral("rmdir"), {name}, true);
 }
 
 bool SftpRemote::rename(const QString& from, const QString& to) {
-    checkName(from);
-    checkName(to);
+    CheckRemoteName(from);
+    CheckRemoteName(to);
     return command(QStringLiteral("rename"), {from, to});
 }
 

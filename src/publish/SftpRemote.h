@@ -38,7 +38,6 @@ class SftpRemote : public Remote {
     QString quotedPath(const QString& name) const;
     CurlTransfer& transfer();
     void setOptions(CurlTransfer& transfer);
-    void checkName(const QString& name) const;
     [[noreturn]] void fail(CURLcode code, const QString& what, const QString& name);
     // One SFTP quote command ("rename", "rm", "mkdir", "rmdir"); false when the server refused.
     bool command(const QString& name, const QStringList& paths, bool evenIfCancelled = false);
