@@ -18,6 +18,18 @@ constexpr int PollMs = 20;
 
 } // namespace
 
+RemoteStamp CurlTransfer::fileStamp() const {
+    RemoteStamp stamp;
+    curl_off_t time = -1;
+    curl_off_t size = -1;
+    curl_easy_getinfo(m_easy, CURLINFO_FILETIME_T, &time);
+    curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (time >= 0)
+        stamp.modified = QDateTime::fromSecsSinceEpoch(qint64(time), Qt::UTC);
+    stamp.size = size >= 0 ? qint64(size) : -1;
+    return stamp;
+}
+
 long WholeSeconds(int ms) {
     return std::max(1L, (long(ms) + 999) / 1000);
 }

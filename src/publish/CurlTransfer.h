@@ -37,6 +37,8 @@ class CurlTransfer {
     bool cancelled() const {
         return m_heedCancel && m_hooks.cancelled && m_hooks.cancelled->load();
     }
+    // Size and time of the file of the last operation, as far as the server told them.
+    RemoteStamp fileStamp() const;
     // libcurl's own words on the last failure (never holds the password).
     QString errorText() const;
     long osErrno() const;

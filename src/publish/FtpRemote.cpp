@@ -231,15 +231,7 @@ std::optional<RemoteStamp> FtpRemote::stampByMdtm(const QString& name) {
         return std::nullopt;
     if (code != CURLE_OK)
         fail(code, FtpStep::Other, name);
-    RemoteStamp stamp;
-    curl_off_t time = -1;
-    curl_off_t size = -1;
-    curl_easy_getinfo(h, CURLINFO_FILETIME_T, &time);
-    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-    if (time >= 0)
-        stamp.modified = QDateTime::fromSecsSinceEpoch(qint64(time), Qt::UTC);
-    stamp.size = size >= 0 ? qint64(size) : -1;
-    return stamp;
+    return t.fileStamp();
 }
 
 std::optional<RemoteStamp> FtpRemote::stamp(const QString& name) {
