@@ -2,8 +2,14 @@
 # Builds kurz (release) into build/ and starts it.
 # ./run.sh --demo [--kind ftpes|sftp]: the same build, then the demo with a local web space
 # (scripts/demo.sh).
+# ./run.sh --package: builds the Debian package instead (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = "--package" ]; then
+    source scripts/deps.sh
+    kurz_install_missing "${KURZ_BUILD_PACKAGES[@]}" dpkg-dev
+    exec scripts/package.sh
+fi
 demo=0
 if [ "${1:-}" = "--demo" ]; then
     demo=1

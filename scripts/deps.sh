@@ -25,8 +25,14 @@ kurz_install_missing() {
 
 # What building and running the program needs.
 KURZ_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libcurl4-openssl-dev
-                     libssl-dev fonts-dejavu-core libqrencode-dev qt6-svg-dev)
+                     libssl-dev fonts-dejavu-core libqrencode-dev qt6-svg-dev
+                     qtkeychain-qt6-dev)
 # What the tests need on top: real FTP, FTPES and SFTP servers, PHP for the link table, clang for
 # the fuzz targets, Apache with mod_php for the resolver.
 KURZ_TEST_PACKAGES=(python3-pyftpdlib python3-openssl openssl python3-asyncssh openssh-sftp-server
-                    php-cli clang libclang-rt-14-dev zbar-tools apache2 libapache2-mod-php)
+                    php-cli clang libclang-rt-14-dev zbar-tools apache2 libapache2-mod-php
+                    # installing and packaging: menu entry and metainfo checks, the window under
+                    # Xvfb, the Debian package
+                    desktop-file-utils appstream xvfb x11-utils dpkg-dev
+                    # the password in a real GNOME Keyring on a session bus of the test's own
+                    gnome-keyring dbus-daemon dbus-bin libsecret-1-0)

@@ -134,6 +134,16 @@ TextLineList fileLines(const QString& scrambled) {
     return lines;
 }
 
+std::array<Setting, 4> namedSettings(const QString& login, const QString& password,
+                                     const QString& host, const QString& baseAddress) {
+    return {{
+        {QStringLiteral("Login-Name"), login, false},
+        {QStringLiteral("Login Passwort"), password, true},
+        {QStringLiteral("Host"), host, false},
+        {QStringLiteral("Basisadresse"), baseAddress, false},
+    }};
+}
+
 } // namespace
 
 TextLineList LoadSettings(const QString& path) {
@@ -152,19 +162,19 @@ void SaveEmptySettings(const QString& path) {
     TextLineList().saveToFileUtf8(path, OwnerOnly);
 }
 
+void CheckSettings(const QString& login, const QString& password, const QString& host,
+                   const QString& baseAddress) {
+    for (const Setting& setting : namedSettings(login, password, host, baseAddress)) {
+        checkSetting(setting);
+    }
+}
+
 namespace detail {
 
 void SaveSettingsWithKey(const QString& path, const QString& login, const QString& password,
                          const QString& host, const QString& baseAddress, const QString& key) {
-    const std::array<Setting, 4> settings = {{
-        {QStringLiteral("Login-Name"), login, false},
-        {QStringLiteral("Login Passwort"), password, true},
-        {QStringLiteral("Host"), host, false},
-        {QStringLiteral("Basisadresse"), baseAddress, false},
-    }};
-    for (const Setting& setting : settings) {
-        checkSetting(setting);
-    }
+    CheckSettings(login, password, host, baseAddress);
+    const auto settings = namedSettings(login, password, host, baseAddress);
     fileLines(scrambleSettings(settings, key)).saveToFileUtf8(path, OwnerOnly);
 }
 

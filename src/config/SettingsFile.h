@@ -20,6 +20,10 @@ TextLineList LoadSettings(const QString& path);
 void SaveSettings(const QString& path, const QString& login, const QString& password,
                   const QString& host, const QString& baseAddress);
 
+// Throws the InvalidSettingError of SaveSettings for a setting the file cannot keep.
+void CheckSettings(const QString& login, const QString& password, const QString& host,
+                   const QString& baseAddress);
+
 // Writes the empty file: the three bytes EF BB BF, owner read and write only. Throws CreateError.
 void SaveEmptySettings(const QString& path);
 

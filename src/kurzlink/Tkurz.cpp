@@ -7,9 +7,9 @@
 #include "KurzError.h"
 #include "LabeledEdit.h"
 #include "SegmentedMeter.h"
+#include "SettingsPlace.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -21,8 +21,6 @@
 
 namespace kurz {
 
-const QString LicencePageAddress = QStringLiteral("https://kurz.example.de/lizenz");
-const QString HomePageAddress = QStringLiteral("https://kurz.example.de/");
 const QString Tkurz::AbortedLine = QStringLiteral("Aktion abgebrochen.");
 const QString Tkurz::StartStatus = QStringLiteral("Zu verkürzenden Link einfügen und „verkürzen“");
 const QString Tkurz::ShortenedStatus =
@@ -197,12 +195,15 @@ void Tkurz::buildCard2() {
                       false, 5);
     btsavekonfig = addButton(Card2, "btsavekonfig", QStringLiteral("Speichern"),
                              QRect(360, 143, 103, 25), Card::Anchor::LeftTop);
+    cbSchluesselbund = new QCheckBox(QStringLiteral("Passwort im Schlüsselbund speichern"), Card2);
+    cbSchluesselbund->setObjectName(QStringLiteral("cbSchluesselbund"));
+    Card2->place(cbSchluesselbund, scaled(QRect(16, 145, 335, 21)));
 }
 
 void Tkurz::setTabOrders() {
-    const QList<QWidget*> order = {edmachkurz, btKuerzen, btupload, btExit,
-                                   btKonfig,   edkurz,    btKurz,   edBenutzer,
-                                   edPasswort, edHost,    edBasis,  btsavekonfig};
+    const QList<QWidget*> order = {edmachkurz, btKuerzen,        btupload,    btExit,     btKonfig,
+                                   edkurz,     btKurz,           edBenutzer,  edPasswort, edHost,
+                                   edBasis,    cbSchluesselbund, btsavekonfig};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -245,6 +246,10 @@ QList<TextSlot> Tkurz::textSlots() const {
     for (const LabeledEdit* edit : {edBenutzer, edPasswort, edHost, edBasis}) {
         room.append({edit->labelText(), edit->x() - edit->labelSpacing() - LabelGap});
     }
+    const int indicator =
+        style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, cbSchluesselbund) +
+        style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, cbSchluesselbund);
+    room.append({cbSchluesselbund->text(), cbSchluesselbund->width() - indicator});
     for (const QPushButton* button : findChildren<QPushButton*>()) {
         const int padding =
             2 * (style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
@@ -272,9 +277,8 @@ void Tkurz::refuse(MessageType type, const QString& text, MessageButton button) 
     throw SilentAbort{};
 }
 
-QString Tkurz::programFolderIniPath() const {
-    const QString folder = QFileInfo(m_services.programFile).absolutePath();
-    return QDir::toNativeSeparators(folder + QLatin1Char('/')) + QStringLiteral("kurz.ini");
+QString Tkurz::settingsPath() const {
+    return SettingsFilePath(m_services.programFile);
 }
 
 void Tkurz::showCard(Card* card) {

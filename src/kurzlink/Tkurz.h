@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -20,10 +21,6 @@ namespace kurz {
 class ClickLabel;
 class LabeledEdit;
 class SegmentedMeter;
-
-// The address of the licence agreement page and that of the home page.
-extern const QString LicencePageAddress;
-extern const QString HomePageAddress;
 
 // The program's single window "Links verkürzen" (object name "kurz"): card 1 makes a short code
 // and uploads it, card 2 holds the four settings. Every handler runs inside one guard that
@@ -78,7 +75,11 @@ class Tkurz : public QWidget {
                            Card::Anchor anchor);
     LabeledEdit* addEdit(Card* card, const char* name, const QRect& design,
                          const QString& labelText, bool labelAbove, int spacing);
-    QString programFolderIniPath() const;
+    // The kurz.ini in use: beside the program or in the user's configuration folder.
+    QString settingsPath() const;
+    // Leaves kurz.ini as it is and says why its settings cannot be shown.
+    [[noreturn]] void refuseUnreadableSettings(const QString& reason);
+    QString invalidSettingsText() const;
     // Shows the refusal and ends the handler with the silent stop.
     [[noreturn]] void refuse(MessageType type, const QString& text,
                              MessageButton button = MessageButton::Ok);
@@ -115,6 +116,7 @@ class Tkurz : public QWidget {
     LabeledEdit* edHost = nullptr;
     LabeledEdit* edBasis = nullptr;
     QPushButton* btsavekonfig = nullptr;
+    QCheckBox* cbSchluesselbund = nullptr;
     QTimer* Timer = nullptr;
 
     QString m_iniPath;

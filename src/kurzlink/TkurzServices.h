@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IconTitleFont.h"
+#include "PasswordStore.h"
 
 #include <QString>
 #include <chrono>
@@ -22,12 +23,15 @@ struct TkurzServices {
     Shell& shell;
     Clock& clock;
     FtpClient& ftp;
-    // The program file: its folder holds kurz.ini, its name gives the error report's caption.
+    // The program file: kurz.ini is kept in its folder when it may be (SettingsFilePath), its
+    // name gives the error report's caption.
     QString programFile;
     // The tick of the cool-down timer.
     std::chrono::milliseconds tickInterval{1000};
     // Takes over the desktop's icon-title font at creation.
     std::function<void(QFont&)> applyIconTitleFont = ApplyIconTitleFont;
+    // The desktop's keyring for the FTP password; by default none.
+    PasswordStore& passwords = NoKeyring();
 };
 
 } // namespace kurz

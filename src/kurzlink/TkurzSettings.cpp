@@ -2,12 +2,17 @@
 #include "Tkurz.h"
 
 #include "Clipboard.h"
+#include "KeyringSettings.h"
 #include "KurzError.h"
 #include "LabeledEdit.h"
+#include "PageAddresses.h"
 #include "SettingsFile.h"
+#include "SettingsPlace.h"
 #include "Shell.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace kurz {
 
@@ -25,33 +30,59 @@ void Tkurz::FormCreate() {
 void Tkurz::btKonfigClick() {
     showCard(Card2);
     m_configEditLines.emplace();
-    m_iniPath = programFolderIniPath();
-    bool failed = false;
+    m_iniPath = settingsPath();
+    const bool keyring = m_services.passwords.available();
+    cbSchluesselbund->setEnabled(keyring);
+    cbSchluesselbund->setChecked(keyring);
+    if (!QFileInfo::exists(m_iniPath)) {
+        // First start: the empty file marks where the settings will be kept.
+        MakeFolderFor(m_iniPath);
+        SaveEmptySettings(m_iniPath);
+        return;
+    }
     try {
         *m_configEditLines = LoadSettings(m_iniPath);
-        if (!m_configEditLines->isEmpty()) {
-            // One after the other: a missing line leaves the fields after it as they were.
-            edBenutzer->setText(m_configEditLines->line(0));
-            edPasswort->setText(m_configEditLines->line(1));
-            edHost->setText(m_configEditLines->line(2));
-            edBasis->setText(m_configEditLines->line(3));
-        }
-    } catch (...) {
-        failed = true;
+    } catch (const OpenError& failure) {
+        refuseUnreadableSettings(failure.message());
+    } catch (const DecodingError&) {
+        refuseUnreadableSettings(invalidSettingsText());
     }
-    if (failed) {
-        // Whatever went wrong, the file is replaced silently by the empty file. A failure of
-        // this write is not caught.
-        m_configEditLines->clear();
-        SaveEmptySettings(m_iniPath);
+    if (m_configEditLines->isEmpty()) {
+        // The empty file: the fields keep their texts.
+        return;
     }
+    try {
+        // One after the other: a missing line leaves the fields after it as they were.
+        edBenutzer->setText(m_configEditLines->line(0));
+        edPasswort->setText(PasswordOf(*m_configEditLines, m_services.passwords));
+        edHost->setText(m_configEditLines->line(2));
+        edBasis->setText(m_configEditLines->line(3));
+    } catch (const IndexError&) {
+        refuseUnreadableSettings(invalidSettingsText());
+    } catch (const KeyringError& failure) {
+        refuse(MessageType::Warning, failure.message());
+    }
+}
+
+QString Tkurz::invalidSettingsText() const {
+    return QStringLiteral("Die Datei „%1“ enthält keine gültigen Einstellungen.").arg(m_iniPath);
+}
+
+void Tkurz::refuseUnreadableSettings(const QString& reason) {
+    // Nothing is written: the file stays as it is until the user saves.
+    refuse(MessageType::Warning,
+           reason + QStringLiteral("\rSie bleibt unverändert, bis die Einstellungen gespeichert "
+                                   "werden."));
 }
 
 void Tkurz::btsavekonfigClick() {
     try {
-        SaveSettings(m_iniPath, edBenutzer->text(), edPasswort->text(), edHost->text(),
-                     edBasis->text());
+        SaveSettingsWithKeyring(m_iniPath, edBenutzer->text(), edPasswort->text(), edHost->text(),
+                                edBasis->text(), m_services.passwords,
+                                cbSchluesselbund->isChecked());
     } catch (const InvalidSettingError& refused) {
+        refuse(MessageType::Warning, refused.message() + QLatin1Char('\r') + AbortedLine);
+    } catch (const KeyringError& refused) {
         refuse(MessageType::Warning, refused.message() + QLatin1Char('\r') + AbortedLine);
     }
 }
@@ -64,11 +95,11 @@ void Tkurz::btKurzClick() {
 void Tkurz::Card2Click() {}
 
 void Tkurz::Label1Click() {
-    m_services.shell.openAddress(LicencePageAddress);
+    m_services.shell.openAddress(LicencePageAddress(m_services.programFile));
 }
 
 void Tkurz::Label2Click() {
-    m_services.shell.openAddress(HomePageAddress);
+    m_services.shell.openAddress(HomePageAddress(m_services.programFile));
 }
 
 void Tkurz::btExitClick() {

@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "FtpClient.h"
+#include "KeyringSettings.h"
 #include "LabeledEdit.h"
 #include "SegmentedMeter.h"
 #include "SettingsFile.h"
@@ -23,7 +24,7 @@ void Tkurz::btKuerzenClick() {
         m_services.dialogs.beep();
         return;
     }
-    m_iniPath = programFolderIniPath();
+    m_iniPath = settingsPath();
     try {
         m_configUseLines = LoadSettings(m_iniPath);
     } catch (...) {
@@ -34,7 +35,7 @@ void Tkurz::btKuerzenClick() {
     // Each line read when its turn comes: a missing one leaves the earlier settings set.
     FtpClient& ftp = m_services.ftp;
     ftp.setUsername(m_configUseLines->line(0));
-    ftp.setPassword(m_configUseLines->line(1));
+    ftp.setPassword(PasswordOf(*m_configUseLines, m_services.passwords));
     ftp.setHost(m_configUseLines->line(2));
     m_baseAddress = m_configUseLines->line(3);
 

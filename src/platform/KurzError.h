@@ -71,6 +71,11 @@ class InvalidSettingError : public KurzError {
     using KurzError::KurzError;
 };
 
+// The desktop's keyring refused or did not answer; the message says why, never the password.
+class KeyringError : public KurzError {
+    using KurzError::KurzError;
+};
+
 // The silent stop: a handler that has already shown its refusal ends with this. The window's
 // guard swallows it without showing anything. Deliberately not a KurzError.
 struct SilentAbort {};

@@ -1,12 +1,11 @@
 #include "TextLineList.h"
 
+#include "FileErrors.h"
+#include "FileReplace.h"
 #include "KurzError.h"
 #include "LookAlike.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -25,26 +24,8 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Failures
 
-QString fullPath(const QString& path) {
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-
-// The system's error text without trailing blanks and full stops.
-QString trimmedReason(QString reason) {
-    while (!reason.isEmpty() && (reason.back() == u'.' || reason.back().isSpace())) {
-        reason.chop(1);
-    }
-    return reason;
-}
-
 [[noreturn]] void throwOpenError(const QString& path, const QString& reason) {
-    throw OpenError(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2")
-                        .arg(fullPath(path), trimmedReason(reason)));
-}
-
-[[noreturn]] void throwCreateError(const QString& path, const QString& reason) {
-    throw CreateError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2")
-                          .arg(fullPath(path), trimmedReason(reason)));
+    throw FileOpenError(path, reason);
 }
 
 [[noreturn]] void throwDecodingError() {
@@ -342,19 +323,6 @@ QByteArray encodeUtf16(const QStringList& lines, bool bigEndian) {
     return bytes;
 }
 
-// A short write reports no error by itself (a file size limit, a full disk); writing the rest
-// again brings the system's error out.
-void writeAll(QSaveFile& file, const QByteArray& bytes, const QString& path) {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0) {
-            throwCreateError(path, file.errorString());
-        }
-        written += n;
-    }
-}
-
 bool startsWith(QByteArrayView bytes, const char* mark) {
     return bytes.startsWith(QByteArrayView(mark));
 }
@@ -433,20 +401,7 @@ void TextLineList::loadFromFileUtf8(const QString& path) {
 
 void TextLineList::saveToFileUtf8(const QString& path,
                                   std::optional<QFileDevice::Permissions> permissions) const {
-    const QByteArray bytes = encodeUtf8(m_lines);
-    // QSaveFile writes a temporary file beside the target and renames it over the target only
-    // when everything was written: the old file survives any failure untouched.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throwCreateError(path, file.errorString());
-    }
-    if (permissions && !file.setPermissions(*permissions)) {
-        throwCreateError(path, file.errorString());
-    }
-    writeAll(file, bytes, path);
-    if (!file.commit()) {
-        throwCreateError(path, file.errorString());
-    }
+    ReplaceFile(path, encodeUtf8(m_lines), permissions);
 }
 
 void TextLineList::loadFromBytes(const QByteArray& bytes) {

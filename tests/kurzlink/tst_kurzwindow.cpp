@@ -1,6 +1,7 @@
 // The window: its start state and layout, the configuration card with kurz.ini, shortening with
 // the cool-down, the web page labels and the end of the program.
 #include "DesignScale.h"
+#include "PageAddresses.h"
 #include "Scrambler.h"
 #include "SegmentedMeter.h"
 #include "ShortCode.h"
@@ -8,6 +9,7 @@
 #include "WindowTexts.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStackedWidget>
@@ -351,6 +353,9 @@ void TestKurzWindow::settingsRoundTrip() {
     QVERIFY(f.window->hasConfigEditLines());
     QCOMPARE(f.iniBytes(), Bom);
     QCOMPARE(settingsFields(f), QStringList(4, QString()));
+    // Without a keyring the password is kept scrambled in kurz.ini, as always.
+    const auto* keyring = f.child<QCheckBox>("cbSchluesselbund");
+    QVERIFY(!keyring->isEnabled() && !keyring->isChecked());
 
     const QStringList saved = {"webuser", "pä$$wort", "ftp.example.de", "https://k.example.de/"};
     fillSettingsFields(f, saved);
@@ -373,26 +378,35 @@ void TestKurzWindow::settingsRoundTrip() {
 }
 
 void TestKurzWindow::openingTheCard_data() {
-    QTest::addColumn<QByteArray>("file"); // "<absent>": no file
+    QTest::addColumn<QByteArray>("file"); // "<absent>": no file, "<folder>": a folder
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QByteArray>("fileAfter");
+    QTest::addColumn<QString>("warning"); // "", "invalid" or "unreadable"
     const QStringList typed = {"t1", "t2", "t3", "t4"};
-    QTest::newRow("absent") << QByteArray("<absent>") << typed << Bom;
-    QTest::newRow("zero bytes") << QByteArray() << typed << QByteArray();
-    QTest::newRow("empty file") << Bom << typed << Bom;
-    QTest::newRow("invalid UTF-8") << Bom + QByteArray("\xC3\x28 abc") << typed << Bom;
+    QTest::newRow("absent") << QByteArray("<absent>") << typed << Bom << "";
+    QTest::newRow("zero bytes") << QByteArray() << typed << QByteArray() << "";
+    QTest::newRow("empty file") << Bom << typed << Bom << "";
+    const QByteArray invalid = Bom + QByteArray("\xC3\x28 abc");
+    QTest::newRow("invalid UTF-8") << invalid << typed << invalid << "invalid";
     const QByteArray oneLine = scrambledIni(QStringLiteral("eins"));
-    QTest::newRow("one line") << oneLine << QStringList({"", "t2", "t3", "t4"}) << Bom;
+    QTest::newRow("one line") << oneLine << QStringList({"", "t2", "t3", "t4"}) << oneLine
+                              << "invalid";
+    QTest::newRow("kurz.ini is a folder")
+        << QByteArray("<folder>") << typed << QByteArray("<absent>") << "unreadable";
     const QByteArray fiveLines = scrambledIni(QStringLiteral("u\r\np\r\nh\r\nb\r\nmehr"));
-    QTest::newRow("five lines") << fiveLines << QStringList({"u", "p", "h", "b"}) << fiveLines;
+    QTest::newRow("five lines") << fiveLines << QStringList({"u", "p", "h", "b"}) << fiveLines
+                                << "";
 }
 
 void TestKurzWindow::openingTheCard() {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, fields);
     QFETCH(QByteArray, fileAfter);
+    QFETCH(QString, warning);
     WindowFixture f;
-    if (file != "<absent>") {
+    if (file == "<folder>") {
+        QVERIFY(QDir().mkdir(f.iniPath()));
+    } else if (file != "<absent>") {
         f.writeIni(file);
     }
     fillSettingsFields(f, {"t1", "t2", "t3", "t4"});
@@ -403,39 +417,66 @@ void TestKurzWindow::openingTheCard() {
         fields[0] = f.edit("edBenutzer")->text();
     }
     QCOMPARE(settingsFields(f), fields);
+    // The file stays as it was until the user saves.
     QCOMPARE(f.iniBytes(), fileAfter);
     QCOMPARE(f.child<QStackedWidget>("Cards")->currentWidget(), f.child<QWidget>("Card2"));
-    QVERIFY(f.dialogs.shown.isEmpty());
+    if (warning.isEmpty()) {
+        QCOMPARE(f.dialogs.texts(), QStringList());
+        return;
+    }
+    QString reason =
+        QStringLiteral("Die Datei „%1“ enthält keine gültigen Einstellungen.").arg(f.iniPath());
+    if (warning == "unreadable") {
+        try {
+            kurz::LoadSettings(f.iniPath());
+        } catch (const kurz::OpenError& error) {
+            reason = error.message();
+        }
+    }
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(kurz::MessageType::Warning, kurz::MessageButton::Ok,
+                                   reason + QStringLiteral("\rSie bleibt unverändert, bis die "
+                                                           "Einstellungen gespeichert werden.")));
 }
 
 void TestKurzWindow::openingTheCardWithTwoLines() {
     WindowFixture f;
-    f.writeIni(scrambledIni(QStringLiteral("eins\r\nzwei")));
+    const QByteArray twoLines = scrambledIni(QStringLiteral("eins\r\nzwei"));
+    f.writeIni(twoLines);
     fillSettingsFields(f, {"t1", "t2", "t3", "t4"});
     f.click("btKonfig");
     QCOMPARE(f.edit("edBenutzer")->text(), QStringLiteral("eins"));
     QVERIFY(f.edit("edPasswort")->text().startsWith(QStringLiteral("zwei")));
     QCOMPARE(f.edit("edHost")->text(), QStringLiteral("t3"));
     QCOMPARE(f.edit("edBasis")->text(), QStringLiteral("t4"));
-    QCOMPARE(f.iniBytes(), Bom);
+    QCOMPARE(f.iniBytes(), twoLines);
+    QCOMPARE(f.dialogs.shown.size(), 1);
 
     // Opening the card again with the empty file keeps what the fields show.
+    f.writeIni(Bom);
     f.click("btKurz");
     f.click("btKonfig");
     QCOMPARE(f.edit("edBenutzer")->text(), QStringLiteral("eins"));
     QCOMPARE(f.edit("edHost")->text(), QStringLiteral("t3"));
-    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.dialogs.shown.size(), 1);
 }
 
 void TestKurzWindow::failedEmptyFileWriteIsReported() {
+    // No program folder, and a configuration folder below a file: kurz.ini can be made nowhere.
     QTemporaryDir root;
+    QFile blocker(root.filePath(QStringLiteral("datei")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker.fileName() + QStringLiteral("/config")));
     WindowFixture f(root.filePath(QStringLiteral("fehlt")));
     f.click("btKonfig");
+    qputenv("XDG_CONFIG_HOME", oldConfig);
     QCOMPARE(f.dialogs.shown.size(), 1);
     const RecordingDialogs::Shown report = f.dialogs.shown[0];
     QCOMPARE(report.kind, Kind::ErrorReport);
     QCOMPARE(report.title, QStringLiteral("kurz"));
-    QVERIFY2(report.text.contains(QStringLiteral("kurz.ini")), qPrintable(report.text));
+    QVERIFY2(report.text.contains(QStringLiteral("/config/kurz/kurz.ini")),
+             qPrintable(report.text));
     QVERIFY(report.text.endsWith(QLatin1Char('.')));
     QCOMPARE(f.child<QStackedWidget>("Cards")->currentWidget(), f.child<QWidget>("Card2"));
 }
@@ -673,9 +714,15 @@ void TestKurzWindow::labelsOpenPages() {
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     QTest::mouseClick(f.child<QLabel>("Label1"), Qt::LeftButton);
     QTest::mouseClick(f.child<QLabel>("Label2"), Qt::LeftButton);
-    QCOMPARE(f.shell.opened, QStringList({kurz::LicencePageAddress, kurz::HomePageAddress}));
-    QVERIFY(QUrl(kurz::LicencePageAddress).isValid());
+    QCOMPARE(f.shell.opened, QStringList({kurz::LicencePageAddress(f.programFile),
+                                          kurz::HomePageAddress(f.programFile)}));
     QVERIFY(f.dialogs.shown.isEmpty());
+
+    // Installed below a prefix, the program finds the licence there as a local file.
+    QCOMPARE(kurz::LicencePageAddress(QStringLiteral("/opt/kurz/bin/kurz")),
+             QStringLiteral("file:///opt/kurz/share/kurz/LICENSE"));
+    const QString home = kurz::HomePageAddress(QStringLiteral("/opt/kurz/bin/kurz"));
+    QVERIFY2(QUrl(home).isValid() && !home.contains(QStringLiteral("example")), qPrintable(home));
 }
 
 void TestKurzWindow::clickOnFreeAreaChangesNothing() {

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "KurzError.h"
 #include "TextLineList.h"
 
@@ -9,13 +10,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <stdexcept>
 #include <string_view>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using kurz::TextEncoding;
@@ -128,27 +127,6 @@ void verifyUnchanged(const TextLineList& list) {
 
 // Lowers the size limit of files this process writes, so that a save fails half-way; writes
 // beyond it fail with EFBIG instead of raising SIGXFSZ. Works for root as well.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 // Runs the test body in the temporary folder and returns to the old current folder after.
 class CurrentFolder {
   public:

@@ -24,6 +24,8 @@ struct TestWindowOptions {
     QString programFolder;
     // Stands in for the desktop's icon-title font; by default the window keeps its own.
     std::function<void(QFont&)> applyIconTitleFont = [](QFont&) {};
+    // The desktop's keyring; by default none.
+    kurz::PasswordStore& passwords = kurz::NoKeyring();
 };
 
 // The window with recorders for the desktop, a fixed clock and the FTP client Ftp (a fake, or the
@@ -50,6 +52,7 @@ template <typename Ftp> class TestWindow {
               .programFile = programFile,
               .tickInterval = std::chrono::hours(1),
               .applyIconTitleFont = options.applyIconTitleFont,
+              .passwords = options.passwords,
           })) {}
 
     // The window's child of that object name; a missing one ends the test program.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+#include <optional>
+
+namespace kurz {
+
+// Replaces the file at path by bytes so that it always holds either its old whole content or
+// the new whole one, also when two programs save at the same moment: the bytes go to a
+// temporary file beside it, which is synced and then renamed over it.
+//
+// When no temporary file can be made beside an existing file (a kurz.ini in a read-only program
+// folder), the file is written in place instead, under an exclusive lock,
+// then flushed and synced; when that write fails, the old bytes are written back before the
+// error is raised. Throws CreateError.
+//
+// permissions: exactly these for the new file. None, and always when writing in place: an
+// existing file keeps its own, a new one gets the default of the process.
+void ReplaceFile(const QString& path, const QByteArray& bytes,
+                 std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+} // namespace kurz
