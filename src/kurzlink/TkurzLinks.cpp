@@ -3,6 +3,7 @@
 
 #include "ClickLabel.h"
 #include "HostSetting.h"
+#include "KeyringSettings.h"
 #include "LinkListDialog.h"
 #include "QrDialog.h"
 #include "RemoteLinkTable.h"
@@ -27,7 +28,7 @@ void Tkurz::lbQrCodeClick() {
 
 void Tkurz::LinksClick() {
     // The settings as they are now in kurz.ini, like "Verkürzen" reads them.
-    const QString iniPath = programFolderIniPath();
+    const QString iniPath = settingsPath();
     std::optional<TextLineList> settings;
     try {
         settings = LoadSettings(iniPath);
@@ -39,7 +40,8 @@ void Tkurz::LinksClick() {
     }
     // The connection kind and trusted hosts as for a publish; a Host setting in no known form is
     // refused here, before anything is sent.
-    const Login login{ParseHostSetting(settings->line(2)), settings->line(0), settings->line(1)};
+    const Login login{ParseHostSetting(settings->line(2)), settings->line(0),
+                      PasswordOf(*settings, m_services.passwords)};
     RemoteOptions options;
     options.knownHostsFile = KnownHostsFileBeside(iniPath);
     options.userKnownHostsFile = OpenSshKnownHostsFile();

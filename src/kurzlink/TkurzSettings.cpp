@@ -34,6 +34,10 @@ void Tkurz::btKonfigClick() {
     const bool keyring = m_services.passwords.available();
     cbSchluesselbund->setEnabled(keyring);
     cbSchluesselbund->setChecked(keyring);
+    cbSchluesselbund->setToolTip(
+        keyring ? QString()
+                : QStringLiteral("Kein Schlüsselbund erreichbar: das Passwort steht verwürfelt "
+                                 "in kurz.ini."));
     if (!QFileInfo::exists(m_iniPath)) {
         // First start: the empty file marks where the settings will be kept.
         MakeFolderFor(m_iniPath);

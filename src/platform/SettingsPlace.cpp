@@ -34,11 +34,6 @@ QString SettingsFilePath(const QString& programFile) {
     return QDir::toNativeSeparators(configHome() + QStringLiteral("/kurz/") + IniName);
 }
 
-QString KnownHostsFilePath(const QString& iniPath) {
-    return QDir::toNativeSeparators(QFileInfo(iniPath).absolutePath() +
-                                    QStringLiteral("/kurz.known_hosts"));
-}
-
 void MakeFolderFor(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (QFileInfo(folder).isDir()) {

@@ -10,9 +10,6 @@ namespace kurz {
 // XDG_CONFIG_HOME is unset, empty or not an absolute path.
 QString SettingsFilePath(const QString& programFile);
 
-// The file of trusted certificates and host keys, kept beside the kurz.ini at iniPath.
-QString KnownHostsFilePath(const QString& iniPath);
-
 // Makes the folder that is to hold the file at path when it is missing, that folder for its
 // owner only (0700), missing folders above it as usual. An existing folder is left as it is.
 // Throws CreateError naming path.

@@ -6,6 +6,7 @@
 #include "KurzError.h"
 #include "SettingsFile.h"
 #include "SettingsPlace.h"
+#include "UserFiles.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -135,7 +136,8 @@ void TestSettingsPlace::savedAndReloaded() {
                          : expected == "config" ? place.config() + "/kurz/kurz.ini"
                                                 : place.home() + "/.config/kurz/kurz.ini";
     QCOMPARE(kurz::SettingsFilePath(place.program() + "/kurz"), path);
-    QCOMPARE(kurz::KnownHostsFilePath(path), QFileInfo(path).absolutePath() + "/kurz.known_hosts");
+    QCOMPARE(kurz::KnownHostsFileBeside(path),
+             QFileInfo(path).absolutePath() + "/kurz-known-hosts");
 
     {
         WindowFixture f(place.program());
