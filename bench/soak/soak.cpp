@@ -12,7 +12,6 @@
 // Under AddressSanitizer, run with ASAN_OPTIONS=quarantine_size_mb=0 so that freed memory is not
 // held back for checking and the memory figure means the program's own.
 
-#include "CurlFtpClient.h"
 #include "ProcessStats.h"
 #include "PyFtpServer.h"
 #include "TableEntry.h"
@@ -45,7 +44,7 @@ QString linkOf(int i) {
 
 // The window with the real FTP client, in a temporary program folder whose kurz.ini points at
 // server.
-class SoakWindow : public kurz::test::TestWindow<kurz::CurlFtpClient> {
+class SoakWindow : public kurz::test::TestWindow {
   public:
     explicit SoakWindow(const kurz::test::PyFtpServer& server) : TestWindow({}) {
         saveSettings(server.user(), server.password(), server.host(),

@@ -3,11 +3,14 @@
 #include "Card.h"
 #include "Dialogs.h"
 #include "FontFit.h"
+#include "Remote.h"
+#include "RemoteTable.h"
 #include "TextLineList.h"
 #include "TkurzServices.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <exception>
 #include <optional>
 
 class QCheckBox;
@@ -20,11 +23,14 @@ namespace kurz {
 
 class ClickLabel;
 class LabeledEdit;
+class PublishRun;
 class SegmentedMeter;
 
 // The program's single window "Links verkürzen" (object name "kurz"): card 1 makes a short code
 // and uploads it, card 2 holds the four settings. Every handler runs inside one guard that
-// turns its failures into message boxes, so the window always goes on.
+// turns its failures into message boxes, so the window always goes on. "Hochladen" runs its
+// transfers on a worker thread: meanwhile the window shows the step, refuses the other buttons
+// and asks before "Fertig!", Esc or closing cancel the publish.
 class Tkurz : public QWidget {
     Q_OBJECT
   public:
@@ -50,6 +56,9 @@ class Tkurz : public QWidget {
     const QString& IniPath() const { return m_iniPath; }
     const QString& RemoteFileName() const { return m_remoteFileName; }
     const QString& BaseAddress() const { return m_baseAddress; }
+    // The login of the next upload, as the last accepted "Verkürzen" took it from the settings.
+    const Login& PublishLogin() const { return m_login; }
+    bool isPublishing() const { return m_publish != nullptr; }
     bool hasConfigEditLines() const { return m_configEditLines.has_value(); }
 
     // Runs handler like an event of the window: failures end in message boxes.
@@ -60,6 +69,11 @@ class Tkurz : public QWidget {
     static const QString StartStatus;
     static const QString ShortenedStatus;
     static const QString UploadedStatus;
+    static const QString CancelledStatus;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void buildWindow();
@@ -84,11 +98,20 @@ class Tkurz : public QWidget {
     [[noreturn]] void refuse(MessageType type, const QString& text,
                              MessageButton button = MessageButton::Ok);
 
+    void takeHostSetting(const QString& text);
+
     // The upload's parts.
     void checkEntryBeforeUpload(const QString& code, const QString& link);
-    void downloadRemoteTable(TextLineList& remoteLines);
-    void refuseTakenCode(const TextLineList& remoteLines, const QString& code);
-    void uploadRemoteTable(const TextLineList& remoteLines);
+    void publishEntry(const QString& code, const QString& link);
+    // The one route of a failed publish: the box or report of the failing step, or the cancel
+    // in the status line; then the silent stop.
+    [[noreturn]] void showFailedPublish(std::exception_ptr failure);
+    void setPublishing(PublishRun* run);
+    void showPublishStep(PublishStep step);
+    void showProgress(qint64 done, qint64 total);
+    // Asks whether to cancel the publish that runs, and cancels it when told to; true when
+    // nothing runs (any more).
+    bool confirmCancel();
     // After a successful upload: "QR-Code" offers the QR code of the short link just published.
     void offerQrCode(const QString& code);
 
@@ -123,6 +146,9 @@ class Tkurz : public QWidget {
     QString m_remoteFileName;
     QString m_baseAddress;
     Clipboard* Clip = nullptr;
+    Login m_login;
+    PublishRun* m_publish = nullptr;
+    QString m_stepText;
     std::optional<TextLineList> m_configEditLines;
     std::optional<TextLineList> m_configUseLines;
     QString m_qrCode; // the code whose short link "QR-Code" shows

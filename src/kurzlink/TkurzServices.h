@@ -2,27 +2,33 @@
 
 #include "IconTitleFont.h"
 #include "PasswordStore.h"
+#include "Remote.h"
+#include "RemoteTable.h"
 
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace kurz {
 
 class Clipboard;
 class Clock;
 class Dialogs;
-class FtpClient;
 class Shell;
 
 // Everything the window reaches outside itself. The program hands in the real desktop adapters
-// and the FTP client; tests hand in recorders and fakes.
+// and the Remotes of the publishing module (ProgramServices); tests hand in recorders and fakes.
 struct TkurzServices {
     Dialogs& dialogs;
     Clipboard& clipboard;
     Shell& shell;
     Clock& clock;
-    FtpClient& ftp;
+    // Makes the Remote of one publish for the settings taken at "Verkürzen". Called on the
+    // publish's worker thread; the hooks report back to the window.
+    std::function<std::unique_ptr<Remote>(const Login&, RemoteHooks)> makeRemote;
+    // The lock and retries of a change of the remote table.
+    TableChangeOptions tableChange;
     // The program file: kurz.ini is kept in its folder when it may be (SettingsFilePath), its
     // name gives the error report's caption.
     QString programFile;

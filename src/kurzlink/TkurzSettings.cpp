@@ -1,4 +1,4 @@
-// The window's start, its configuration card, its two web page labels and its end.
+// The window's start, its configuration card and its two web page labels.
 #include "Tkurz.h"
 
 #include "Clipboard.h"
@@ -11,7 +11,6 @@
 #include "Shell.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace kurz {
@@ -104,11 +103,6 @@ void Tkurz::Label1Click() {
 
 void Tkurz::Label2Click() {
     m_services.shell.openAddress(HomePageAddress(m_services.programFile));
-}
-
-void Tkurz::btExitClick() {
-    // Takes effect once this handler has returned to the event loop.
-    QCoreApplication::quit();
 }
 
 } // namespace kurz

@@ -2,7 +2,6 @@
 #include "Tkurz.h"
 
 #include "Clock.h"
-#include "FtpClient.h"
 #include "KeyringSettings.h"
 #include "LabeledEdit.h"
 #include "SegmentedMeter.h"
@@ -33,10 +32,7 @@ void Tkurz::btKuerzenClick() {
                QStringLiteral("Bitte eine Konfiguration anlegen!\r") + AbortedLine);
     }
     // Each line read when its turn comes: a missing one leaves the earlier settings set.
-    FtpClient& ftp = m_services.ftp;
-    ftp.setUsername(m_configUseLines->line(0));
-    ftp.setPassword(PasswordOf(*m_configUseLines, m_services.passwords));
-    ftp.setHost(m_configUseLines->line(2));
+#include "KeyringSettings.h"
     m_baseAddress = m_configUseLines->line(3);
 
     meter->setValue(SegmentedMeter::Maximum);
@@ -52,6 +48,15 @@ void Tkurz::btKuerzenClick() {
     edkurz->setEnabled(true);
     lbresult->setText(ShortenedStatus);
     lbQrCode->hide();
+}
+
+void Tkurz::takeHostSetting(const QString& text) {
+    // A Host setting that names no reachable server is refused here, before anything is sent.
+    try {
+        m_login.host = ParseHostSetting(text);
+    } catch (const InvalidSettingError& refused) {
+        refuse(MessageType::Warning, refused.message() + QLatin1Char('\r') + AbortedLine);
+    }
 }
 
 void Tkurz::TimerTimer() {

@@ -1,16 +1,50 @@
-// "Hochladen": the new entry into the remote link table, the short link into the clipboard.
+// "Hochladen": the new entry into the remote link table off the window's thread, the short link
+// into the clipboard once the table is up; the window's state while the publish runs, and its
+// cancel.
 #include "Tkurz.h"
 
 #include "Clipboard.h"
-#include "FtpSession.h"
+#include "ErrorReport.h"
 #include "HandlerGuard.h"
 #include "KurzError.h"
 #include "LabeledEdit.h"
+#include "PublishRun.h"
 #include "TableEntry.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 namespace kurz {
+
+const QString Tkurz::CancelledStatus = QStringLiteral("Hochladen abgebrochen.");
+
+namespace {
+
+// Tables up to this size move too fast for a percentage to be worth showing.
+constexpr qint64 ProgressFromBytes = 64 * 1024;
+
+QString trustText(const TrustQuestion& question) {
+    QString text = QStringLiteral("Der Server %1 weist sich nicht vertrauenswürdig aus: %2.\r")
+                       .arg(question.trustKey, question.reason);
+    if (question.changed) {
+        text += QStringLiteral("Achtung: Er weist sich anders aus als beim letzten Mal!\r");
+    }
+    if (!question.keyType.isEmpty()) {
+        text += QStringLiteral("Schlüssel: ") + question.keyType + QLatin1Char('\r');
+    } else {
+        text +=
+            QStringLiteral("Inhaber: %1\rAussteller: %2\rGültig: %3 bis %4\r")
+                .arg(question.subject, question.issuer, question.validFrom.toString(Qt::ISODate),
+                     question.validUntil.toString(Qt::ISODate));
+    }
+    return text + QStringLiteral("Fingerabdruck: ") + question.fingerprint +
+           QStringLiteral("\rDiesem Server vertrauen?");
+}
+
+} // namespace
 
 void Tkurz::btuploadClick() {
     if (!edkurz->isEnabled()) {
@@ -23,12 +57,16 @@ void Tkurz::btuploadClick() {
     checkEntryBeforeUpload(code, link);
     edkurz->setEnabled(false);
 
-    TextLineList remoteLines;
-    downloadRemoteTable(remoteLines);
-    refuseTakenCode(remoteLines, code);
-    Clip->setText(m_baseAddress + code);
-    InsertEntry(remoteLines, BuildTableLine(code, link));
-    uploadRemoteTable(remoteLines);
+    publishEntry(code, link);
+    // Only a table that is up on the server makes the short link worth copying.
+    try {
+        Clip->setText(m_baseAddress + code);
+    } catch (...) {
+        lbresult->setText(QStringLiteral("Hochgeladen, aber nicht ins Klemmbrett kopiert"));
+        throw;
+    }
+    lbresult->setText(UploadedStatus);
+    offerQrCode(code);
 }
 
 void Tkurz::checkEntryBeforeUpload(const QString& code, const QString& link) {
@@ -41,55 +79,157 @@ void Tkurz::checkEntryBeforeUpload(const QString& code, const QString& link) {
     }
 }
 
-void Tkurz::downloadRemoteTable(TextLineList& remoteLines) {
-    FtpSession session(m_services.ftp);
-    QByteArray bytes;
+void Tkurz::publishEntry(const QString& code, const QString& link) {
+    const auto makeRemote = m_services.makeRemote;
+    const Login login = m_login;
+    PublishRun run(
+        [makeRemote, login](RemoteHooks hooks) { return makeRemote(login, std::move(hooks)); },
+        [code, link](const QByteArray& downloaded, TextLineList& table) {
+            AddEntry(downloaded, table, code, link);
+        },
+        m_services.tableChange,
+        PublishReports{
+            .step = [this](PublishStep step) { showPublishStep(step); },
+            .note = [this](const QString& note) { lbresult->setText(note); },
+            .progress = [this](qint64 done, qint64 total) { showProgress(done, total); },
+            .askTrust =
+                [this](const TrustQuestion& question) {
+                    return m_services.dialogs.askQuestion(windowTitle(), trustText(question),
+                                                          QStringLiteral("&Vertrauen"),
+                                                          QStringLiteral("Abbrechen"));
+                },
+        });
+    const QString statusBefore = lbresult->text();
+    std::exception_ptr failure;
+    setPublishing(&run);
     try {
-        bytes = session.client().Get(m_remoteFileName);
-        remoteLines.loadFromBytes(bytes);
+        run.wait();
     } catch (...) {
-        const QString message = FailureMessage(std::current_exception());
-        m_services.dialogs.showMessage(
-            MessageType::Error,
-            QStringLiteral("Beim Lesen der aktuellen Daten ist ein Fehler aufgetreten:\r\r") +
-                message +
-                QStringLiteral("\rAktion abgebrochen.\rIst eine Firewall-Ausnahme eingetragen?"
-                               "\rSind die Anmeldedaten für FTP vollständig/korrekt?"),
-            MessageButton::Abort);
-        session.close();
-        throw SilentAbort{};
+        failure = std::current_exception();
     }
-    session.close();
-    // A table the resolver cannot read, or in which the entry would not take effect, gets no
-    // upload.
-    try {
-        CheckTable(bytes, remoteLines);
-    } catch (const UnreadableTableError& unreadable) {
-        refuse(MessageType::Error, unreadable.message() + QLatin1Char('\r') + AbortedLine);
+    setPublishing(nullptr);
+    if (failure) {
+        // The steps' texts go; the box tells what happened.
+        lbresult->setText(statusBefore);
+        showFailedPublish(failure);
     }
 }
 
-void Tkurz::refuseTakenCode(const TextLineList& remoteLines, const QString& code) {
-    // PHP keeps the last assignment, so a second entry for a code that the table already has would
-    // silently redirect the short link published earlier.
-    if (FindEntry(remoteLines, code)) {
+void Tkurz::showFailedPublish(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PublishCancelled&) {
+        lbresult->setText(CancelledStatus);
+    } catch (const TakenCodeError& taken) {
+        // The code field opens again for another code.
         edkurz->setEnabled(true);
-        refuse(MessageType::Error, QStringLiteral("Der Kurzlink „") + code +
-                                       QStringLiteral("“ ist bereits vergeben.\r") + AbortedLine);
+        m_services.dialogs.showMessage(MessageType::Error,
+                                       taken.message() + QLatin1Char('\r') + AbortedLine,
+                                       MessageButton::Ok);
+    } catch (const UnreadableTableError& unreadable) {
+        // A table the resolver cannot read, or in which the entry would not take effect.
+        m_services.dialogs.showMessage(MessageType::Error,
+                                       unreadable.message() + QLatin1Char('\r') + AbortedLine,
+                                       MessageButton::Ok);
+    } catch (const RemoteTableError& failed) {
+        switch (failed.step()) {
+        case PublishStep::Connect:
+            m_services.dialogs.showErrorReport(m_applicationTitle, WithFullStop(failed.message()));
+            break;
+        case PublishStep::Download:
+            m_services.dialogs.showMessage(
+                MessageType::Error,
+                QStringLiteral("Beim Lesen der aktuellen Daten ist ein Fehler aufgetreten:\r\r") +
+                    failed.message() +
+                    QStringLiteral("\rAktion abgebrochen.\rIst eine Firewall-Ausnahme eingetragen?"
+                                   "\rSind die Anmeldedaten für FTP vollständig/korrekt?"),
+                MessageButton::Abort);
+            break;
+        case PublishStep::Upload:
+            m_services.dialogs.showMessage(MessageType::Error,
+                                           QStringLiteral("Hochladen ist gescheitert!"),
+                                           MessageButton::Abort);
+            break;
+        default:
+            m_services.dialogs.showMessage(MessageType::Error, failed.message(),
+                                           MessageButton::Abort);
+            break;
+        }
+    }
+    // Anything else (a table without lines, for one) goes on to the default error report.
+    throw SilentAbort{};
+}
+
+void Tkurz::setPublishing(PublishRun* run) {
+    m_publish = run;
+    const bool idle = run == nullptr;
+    for (QWidget* control : {static_cast<QWidget*>(btKuerzen), static_cast<QWidget*>(btupload),
+                             static_cast<QWidget*>(btKonfig), static_cast<QWidget*>(Card2)}) {
+        control->setEnabled(idle);
     }
 }
 
-void Tkurz::uploadRemoteTable(const TextLineList& remoteLines) {
-    FtpSession session(m_services.ftp);
-    try {
-        session.client().Put(remoteLines.saveToBytes(), m_remoteFileName);
-        lbresult->setText(UploadedStatus);
-        offerQrCode(edkurz->text());
-    } catch (...) {
-        m_services.dialogs.showMessage(
-            MessageType::Error, QStringLiteral("Hochladen ist gescheitert!"), MessageButton::Abort);
+void Tkurz::showPublishStep(PublishStep step) {
+    switch (step) {
+    case PublishStep::Connect:
+        m_stepText = QStringLiteral("Verbinde mit ") + m_login.host.host + QStringLiteral(" …");
+        break;
+    case PublishStep::Lock:
+        m_stepText = QStringLiteral("Sperre die Link-Tabelle für andere Uploads …");
+        break;
+    case PublishStep::Download:
+        m_stepText = QStringLiteral("Lade Link-Tabelle …");
+        break;
+    case PublishStep::Upload:
+        m_stepText = QStringLiteral("Lade hoch …");
+        break;
+    case PublishStep::Change:
+    case PublishStep::Done:
+        return;
     }
-    session.close();
+    lbresult->setText(m_stepText);
+}
+
+void Tkurz::showProgress(qint64 done, qint64 total) {
+    if (total > ProgressFromBytes && m_publish) {
+        lbresult->setText(m_stepText + QStringLiteral(" %1 %").arg(done * 100 / total));
+    }
+}
+
+bool Tkurz::confirmCancel() {
+    if (!m_publish) {
+        return true;
+    }
+    const bool cancel = m_services.dialogs.askYesNo(QStringLiteral("Hochladen abbrechen?"));
+    if (cancel && m_publish) {
+        m_publish->cancel();
+    }
+    return cancel;
+}
+
+void Tkurz::btExitClick() {
+    if (!confirmCancel()) {
+        return;
+    }
+    // Takes effect once this handler has returned to the event loop; a publish that runs ends
+    // at once, cancelled.
+    QCoreApplication::quit();
+}
+
+void Tkurz::closeEvent(QCloseEvent* event) {
+    if (confirmCancel()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void Tkurz::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_publish) {
+        confirmCancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace kurz

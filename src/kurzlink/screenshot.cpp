@@ -1,16 +1,15 @@
 // Takes pictures of the window for a look at its layout: card 1 at start, card 1 during a
-// cool-down, card 2 with settings, and two message boxes. Usage: kurz_screenshot OUTPUT_FOLDER.
+// cool-down, card 2 with settings, and two message boxes; with a server given, card 1 during a
+// publish to it as well.
+// Usage: kurz_screenshot OUTPUT_FOLDER [HOST USER PASSWORD]   (the password may come in the
+// environment variable KURZ_SCREENSHOT_PASSWORD instead)
 // The window works in a temporary folder of its own, so no kurz.ini of the user is touched.
-#include "Clock.h"
-#include "CurlFtpClient.h"
-#include "QtClipboard.h"
-#include "QtDialogs.h"
-#include "QtShell.h"
+#include "DesktopWindow.h"
 #include "SettingsFile.h"
-#include "Tkurz.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -40,29 +39,39 @@ bool shootBox(QPushButton* button, const QString& folder, const QString& name) {
     return saved;
 }
 
+// Clicks "Hochladen" and photographs the window once the status line shows a step of the
+// publish; the publish then goes on to its end.
+bool shootPublish(kurz::Tkurz& window, const QString& folder) {
+    auto* status = window.findChild<QLabel*>(QStringLiteral("lbresult"));
+    bool saved = false;
+    QTimer look;
+    look.setInterval(100);
+    int looks = 0;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        ++looks;
+        if (status->text().startsWith(QStringLiteral("Lade")) || looks > 100) {
+            look.stop();
+            saved = save(&window, folder, QStringLiteral("card1-publishing"));
+        }
+    });
+    look.start();
+    window.findChild<QPushButton*>(QStringLiteral("btupload"))->click();
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kurz_screenshot OUTPUT_FOLDER\n");
+    if (argc != 2 && argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: kurz_screenshot OUTPUT_FOLDER [HOST USER [PASSWORD]]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     QTemporaryDir work;
-    kurz::QtDialogs dialogs;
-    kurz::QtClipboard clipboard;
-    kurz::QtShell shell;
-    kurz::SystemClock clock;
-    kurz::CurlFtpClient ftp;
-    kurz::Tkurz window(kurz::TkurzServices{.dialogs = dialogs,
-                                           .clipboard = clipboard,
-                                           .shell = shell,
-                                           .clock = clock,
-                                           .ftp = ftp,
-                                           .programFile = work.filePath(QStringLiteral("kurz"))});
-    dialogs.setParentWidget(&window);
+    kurz::DesktopWindow desktop(work.filePath(QStringLiteral("kurz")), kurz::NoKeyring());
+    kurz::Tkurz& window = desktop.window();
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;
@@ -75,8 +84,13 @@ int main(int argc, char* argv[]) {
                   QStringLiteral("box-warning")) &&
          ok;
 
-    kurz::SaveSettings(work.filePath(QStringLiteral("kurz.ini")), QStringLiteral("webuser"),
-                       QStringLiteral("geheim123"), QStringLiteral("ftp.example.de"),
+    const bool publish = argc >= 4;
+    const QString password = argc == 5 ? QString::fromLocal8Bit(argv[4])
+                                       : qEnvironmentVariable("KURZ_SCREENSHOT_PASSWORD");
+    kurz::SaveSettings(work.filePath(QStringLiteral("kurz.ini")),
+                       publish ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("webuser"),
+                       publish ? password : QStringLiteral("geheim123"),
+                       publish ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("ftp.example.de"),
                        QStringLiteral("https://k.example.de/"));
     window.findChild<QLineEdit*>(QStringLiteral("edmachkurz"))
         ->setText(QStringLiteral("https://www.example.de/ein/sehr/langer/pfad?mit=parametern"));
@@ -86,6 +100,10 @@ int main(int argc, char* argv[]) {
     window.TimerTimer();
     QTest::qWait(50);
     ok = save(&window, folder, QStringLiteral("card1-cooling")) && ok;
+
+    if (publish) {
+        ok = shootPublish(window, folder) && ok;
+    }
 
     window.findChild<QPushButton*>(QStringLiteral("btKonfig"))->click();
     QTest::qWait(50);

@@ -1,12 +1,12 @@
 // The whole road of a short link on the demo's servers: the window publishes a link over real
-// FTP (CurlFtpClient against pyftpdlib) into the web space's config.php, and PHP's web server
+// FTP (the classic kind against pyftpdlib) into the web space's config.php, and PHP's web server
 // with the resolver of server/ answers the short link with a redirect to the escaped link.
 // The servers are started exactly as ./run.sh --demo starts them.
-#include "CurlFtpClient.h"
 #include "DemoServers.h"
 #include "FixedClock.h"
 #include "HttpGet.h"
 #include "LabeledEdit.h"
+#include "ProgramServices.h"
 #include "RecordingClipboard.h"
 #include "RecordingDialogs.h"
 #include "RecordingShell.h"
@@ -120,10 +120,11 @@ void TestDemo::publishThroughWindow() {
     RecordingClipboard clipboard;
     RecordingShell shell;
     FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56, 789)));
-    CurlFtpClient ftp(CurlFtpClient::Timeouts{5000, 10000});
-    const TkurzServices services{
-        dialogs, clipboard, shell, clock, ftp, programFolder.filePath(QStringLiteral("kurz"))};
-    Tkurz window(services);
+    RemoteOptions options;
+    options.listenMs = 5000;
+    options.replyMs = 10000;
+    Tkurz window(ProgramServices({dialogs, clipboard, shell, clock},
+                                 programFolder.filePath(QStringLiteral("kurz")), options));
     window.show();
     auto* edmachkurz = window.findChild<LabeledEdit*>(QStringLiteral("edmachkurz"));
     auto* edkurz = window.findChild<LabeledEdit*>(QStringLiteral("edkurz"));

@@ -1,19 +1,26 @@
 #pragma once
 
-#include "FakeFtpClient.h"
+#include "FakeWebSpace.h"
 #include "TestWindow.h"
 
 #include <QFile>
 #include <QTest>
 
-// The window over the fake FTP client, in a temporary program folder unless one is given. The
-// desktop's font is a fixed one so that label sizes do not depend on the machine.
-class WindowFixture : public kurz::test::TestWindow<FakeFtpClient> {
+// The window over the fake web space `web`, in a temporary program folder unless one is given.
+// The desktop's font is a fixed one so that label sizes do not depend on the machine.
+class WindowFixture : public kurz::test::TestWindow {
   public:
     explicit WindowFixture(const QString& programFolder = {},
                            const QFont& desktopFont = fixtureFont())
         : TestWindow({.programFolder = programFolder,
-                      .applyIconTitleFont = [desktopFont](QFont& font) { font = desktopFont; }}) {}
+                      .applyIconTitleFont = [desktopFont](QFont& font) { font = desktopFont; },
+                      .remoteOptions = {},
+                      // Called only once a publish runs, when web exists.
+                      .makeRemote =
+                          [this](const kurz::Login& login, kurz::RemoteHooks hooks) {
+                              return web.open(login, std::move(hooks));
+                          },
+                      .tableChange = {}}) {}
 
     static QFont fixtureFont() {
         QFont font(QStringLiteral("DejaVu Sans"));
@@ -26,4 +33,6 @@ class WindowFixture : public kurz::test::TestWindow<FakeFtpClient> {
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
+
+    kurz::test::FakeWebSpace web;
 };

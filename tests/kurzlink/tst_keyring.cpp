@@ -1,6 +1,5 @@
 // The FTP password in the desktop's keyring: a real GNOME Keyring on a D-Bus session bus of the
 // test's own (tests/support/with_keyring.sh), reached through the program's SecretServiceStore.
-#include "FakeFtpClient.h"
 #include "KeyringSettings.h"
 #include "SecretServiceStore.h"
 #include "SettingsFile.h"
@@ -9,7 +8,7 @@
 #include <QCheckBox>
 #include <QtTest>
 
-using Window = kurz::test::TestWindow<FakeFtpClient>;
+using Window = kurz::test::TestWindow;
 
 namespace {
 
@@ -101,7 +100,7 @@ void TestKeyring::savedAndFoundAfterRestart() {
     QCOMPARE(lines.lines().mid(0, 4), QStringList({Login, inFile, Host, Base}));
     QCOMPARE(m_keyring.read(key), inKeyring.isNull() ? std::nullopt : std::optional(inKeyring));
 
-    // After a restart the card shows the password, and "Verkürzen" hands it to the client.
+    // After a restart the card shows the password, and "Verkürzen" takes it for the upload.
     Window again({.programFolder = first.folder.path(), .passwords = passwords});
     again.click("btKonfig");
     QCOMPARE(again.edit("edPasswort")->text(), password);
@@ -109,7 +108,7 @@ void TestKeyring::savedAndFoundAfterRestart() {
     again.edit("edmachkurz")->setText(QStringLiteral("https://example.de/lang"));
     again.click("btKuerzen");
     QCOMPARE(again.dialogs.texts(), QStringList());
-    QCOMPARE(again.ftp.password(), password);
+    QCOMPARE(again.window->PublishLogin().password, password);
 }
 
 QTEST_MAIN(TestKeyring)

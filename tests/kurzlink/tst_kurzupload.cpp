@@ -1,5 +1,5 @@
-// "Hochladen": the remote link table over the fake FTP client, the clipboard, and every refusal
-// and failure on the way.
+// "Hochladen": the remote link table in the fake web space, the clipboard, and every refusal and
+// failure on the way.
 #include "ShortCode.h"
 #include "TableEntry.h"
 #include "WindowFixture.h"
@@ -23,7 +23,7 @@ class UploadFixture : public WindowFixture {
     UploadFixture() {
         saveSettings(QStringLiteral("webuser"), QStringLiteral("geheim"),
                      QStringLiteral("ftp.example.de"), Base);
-        ftp.remote = Table;
+        web.setTable(Table);
         edit("edmachkurz")->setText(Link);
         click("btKuerzen");
         code = edit("edkurz")->text();
@@ -48,9 +48,10 @@ QStringList log(std::initializer_list<const char*> items) {
     return list;
 }
 
+// One connection carries the download and the upload.
 const QStringList FullRun =
-    log({"Connect", "Get config.php", "Disconnect", "Connect", "Put config.php", "Disconnect"});
-const QStringList DownloadOnly = log({"Connect", "Get config.php", "Disconnect"});
+    log({"connect", "download config.php", "replace config.php", "disconnect"});
+const QStringList DownloadOnly = log({"connect", "download config.php", "disconnect"});
 
 } // namespace
 
@@ -66,7 +67,6 @@ class TestKurzUpload : public QObject {
     void downloadFailure();
     void emptyTable();
     void uploadFailure();
-    void connectFailure_data();
     void connectFailure();
     void clipboardFailure();
     void refusedEntry_data();
@@ -96,10 +96,10 @@ void TestKurzUpload::success() {
     f.click("btupload");
 
     QVERIFY(f.dialogs.shown.isEmpty());
-    QCOMPARE(f.ftp.log, FullRun);
-    QVERIFY(!f.ftp.connected);
-    QCOMPARE(f.ftp.remote, QByteArray("<?php\r\n$conf['x1'] = \"/a\";\r\n") +
-                               kurz::BuildTableLine(code, link).toLatin1() + "\r\n?>\r\n");
+    QCOMPARE(f.web.transfers(), FullRun);
+    QVERIFY(!f.web.connected);
+    QCOMPARE(f.web.table(), QByteArray("<?php\r\n$conf['x1'] = \"/a\";\r\n") +
+                                kurz::BuildTableLine(code, link).toLatin1() + "\r\n?>\r\n");
     QCOMPARE(f.clipboard.text, Base + code);
     QCOMPARE(f.status(), UploadedStatus);
     QVERIFY(!f.edit("edkurz")->isEnabled());
@@ -108,12 +108,12 @@ void TestKurzUpload::success() {
 void TestKurzUpload::secondClickIsRefused() {
     UploadFixture f;
     f.click("btupload");
-    const QByteArray uploaded = f.ftp.remote;
+    const QByteArray uploaded = f.web.table();
     f.click("btupload");
     QCOMPARE(f.dialogs.single(),
              RecordingDialogs::box(MessageType::Error, MessageButton::Ok, NotShortenedText));
-    QCOMPARE(f.ftp.log, FullRun);
-    QCOMPARE(f.ftp.remote, uploaded);
+    QCOMPARE(f.web.transfers(), FullRun);
+    QCOMPARE(f.web.table(), uploaded);
     QCOMPARE(f.clipboard.writes, 1);
 }
 
@@ -122,7 +122,7 @@ void TestKurzUpload::uploadBeforeShortening() {
     f.click("btupload");
     QCOMPARE(f.dialogs.single(),
              RecordingDialogs::box(MessageType::Error, MessageButton::Ok, NotShortenedText));
-    QVERIFY(f.ftp.log.isEmpty());
+    QVERIFY(f.web.transfers().isEmpty());
     QCOMPARE(f.clipboard.writes, 0);
 }
 
@@ -145,15 +145,15 @@ void TestKurzUpload::downloadFailure() {
     QFETCH(QByteArray, remote);
     QFETCH(QString, message);
     UploadFixture f;
-    f.ftp.getFailure = getFailure;
-    f.ftp.remote = remote;
+    f.web.downloadFailure = getFailure;
+    f.web.setTable(remote);
     f.click("btupload");
     QCOMPARE(f.dialogs.single(),
              RecordingDialogs::box(MessageType::Error, MessageButton::Abort,
                                    DownloadBoxStart + message + DownloadBoxEnd));
-    QCOMPARE(f.ftp.log, DownloadOnly);
-    QVERIFY(!f.ftp.connected);
-    QCOMPARE(f.ftp.remote, remote);
+    QCOMPARE(f.web.transfers(), DownloadOnly);
+    QVERIFY(!f.web.connected);
+    QCOMPARE(f.web.table(), remote);
     QCOMPARE(f.clipboard.writes, 0);
     QCOMPARE(f.status(), ShortenedStatus);
     QVERIFY(!f.edit("edkurz")->isEnabled());
@@ -161,7 +161,7 @@ void TestKurzUpload::downloadFailure() {
 
 void TestKurzUpload::emptyTable() {
     UploadFixture f;
-    f.ftp.remote = QByteArray("\xEF\xBB\xBF");
+    f.web.setTable(QByteArray("\xEF\xBB\xBF"));
     f.click("btupload");
     QCOMPARE(f.dialogs.single(),
              RecordingDialogs::box(
@@ -170,48 +170,38 @@ void TestKurzUpload::emptyTable() {
                                 "nicht als Programm. Bitte „<?php“ als erste Zeile eintragen.\r"
                                 "Aktion abgebrochen.")));
     QCOMPARE(f.clipboard.writes, 0);
-    QCOMPARE(f.ftp.log, DownloadOnly);
-    QCOMPARE(f.ftp.puts, 0);
+    QCOMPARE(f.web.transfers(), DownloadOnly);
+    QCOMPARE(f.web.replaces, 0);
     QVERIFY(!f.edit("edkurz")->isEnabled());
 }
 
 void TestKurzUpload::uploadFailure() {
     UploadFixture f;
-    f.ftp.putFailure = QStringLiteral("553 Could not create file.");
+    f.web.replaceFailure = QStringLiteral("553 Could not create file.");
     f.click("btupload");
     QCOMPARE(f.dialogs.single(),
              RecordingDialogs::box(MessageType::Error, MessageButton::Abort, UploadFailedText));
-    QCOMPARE(f.ftp.log, FullRun);
-    QVERIFY(!f.ftp.connected);
-    QCOMPARE(f.ftp.remote, Table);
-    QCOMPARE(f.clipboard.text, Base + f.code);
+    QCOMPARE(f.web.transfers(), FullRun);
+    QVERIFY(!f.web.connected);
+    QCOMPARE(f.web.table(), Table);
+    // The short link is copied only once the table is up.
+    QCOMPARE(f.clipboard.writes, 0);
     QCOMPARE(f.status(), ShortenedStatus);
 }
 
-void TestKurzUpload::connectFailure_data() {
-    QTest::addColumn<int>("failingConnect");
-    QTest::addColumn<QStringList>("expectedLog");
-    QTest::addColumn<bool>("clipboardSet");
-    QTest::newRow("first") << 1 << log({"Connect"}) << false;
-    QTest::newRow("second") << 2 << log({"Connect", "Get config.php", "Disconnect", "Connect"})
-                            << true;
-}
-
 void TestKurzUpload::connectFailure() {
-    QFETCH(int, failingConnect);
-    QFETCH(QStringList, expectedLog);
-    QFETCH(bool, clipboardSet);
     UploadFixture f;
-    f.ftp.failConnectNumber = failingConnect;
+    f.web.connectFailure = QStringLiteral("Anmeldung fehlgeschlagen: 530 Login incorrect.");
     f.click("btupload");
     QCOMPARE(
         f.dialogs.single(),
         RecordingDialogs::report(QStringLiteral("kurz"),
                                  QStringLiteral("Anmeldung fehlgeschlagen: 530 Login incorrect.")));
-    QCOMPARE(f.ftp.log, expectedLog);
-    QCOMPARE(f.ftp.remote, Table);
-    QCOMPARE(f.clipboard.writes, clipboardSet ? 1 : 0);
+    QCOMPARE(f.web.transfers(), log({"connect", "disconnect"}));
+    QCOMPARE(f.web.table(), Table);
+    QCOMPARE(f.clipboard.writes, 0);
     QVERIFY(!f.edit("edkurz")->isEnabled());
+    QCOMPARE(f.status(), ShortenedStatus);
 }
 
 void TestKurzUpload::clipboardFailure() {
@@ -222,9 +212,11 @@ void TestKurzUpload::clipboardFailure() {
              RecordingDialogs::report(
                  QStringLiteral("kurz"),
                  QStringLiteral("Zwischenablage Zugriff verweigert kann nicht geöffnet werden.")));
-    QCOMPARE(f.ftp.log, DownloadOnly);
-    QVERIFY(!f.ftp.connected);
-    QCOMPARE(f.ftp.remote, Table);
+    // The clipboard comes after the upload: the link is published, and the status says so.
+    QCOMPARE(f.web.transfers(), FullRun);
+    QVERIFY(!f.web.connected);
+    QVERIFY(f.web.table().contains("$conf['" + f.code.toLatin1() + "']"));
+    QCOMPARE(f.status(), QStringLiteral("Hochgeladen, aber nicht ins Klemmbrett kopiert"));
 }
 
 void TestKurzUpload::refusedEntry_data() {
@@ -258,13 +250,13 @@ void TestKurzUpload::refusedEntry() {
     f.click("btupload");
     QCOMPARE(f.dialogs.single(),
              RecordingDialogs::box(MessageType::Error, MessageButton::Ok, expected));
-    QVERIFY(f.ftp.log.isEmpty());
+    QVERIFY(f.web.transfers().isEmpty());
     QCOMPARE(f.clipboard.writes, 0);
     // The field stays open so that the code can be mended and uploaded.
     QVERIFY(f.edit("edkurz")->isEnabled());
     f.enter(QStringLiteral("gut"), Link);
     f.click("btupload");
-    QCOMPARE(f.ftp.log, FullRun);
+    QCOMPARE(f.web.transfers(), FullRun);
     QCOMPARE(f.status(), UploadedStatus);
 }
 
@@ -276,9 +268,9 @@ void TestKurzUpload::takenCode() {
              RecordingDialogs::box(
                  MessageType::Error, MessageButton::Ok,
                  QStringLiteral("Der Kurzlink „x1“ ist bereits vergeben.\rAktion abgebrochen.")));
-    QCOMPARE(f.ftp.log, DownloadOnly);
-    QVERIFY(!f.ftp.connected);
-    QCOMPARE(f.ftp.remote, Table);
+    QCOMPARE(f.web.transfers(), DownloadOnly);
+    QVERIFY(!f.web.connected);
+    QCOMPARE(f.web.table(), Table);
     QCOMPARE(f.clipboard.writes, 0);
     QVERIFY(f.edit("edkurz")->isEnabled());
     QCOMPARE(f.status(), ShortenedStatus);
@@ -298,10 +290,10 @@ void TestKurzUpload::settingsSavedAfterShorteningWaitForTheNextShortening() {
     f.click("btupload");
 
     QVERIFY(f.dialogs.shown.isEmpty());
-    QCOMPARE(f.ftp.log, FullRun);
-    QCOMPARE(f.ftp.host(), QStringLiteral("ftp.example.de"));
-    QCOMPARE(f.ftp.username(), QStringLiteral("webuser"));
-    QCOMPARE(f.ftp.password(), QStringLiteral("geheim"));
+    QCOMPARE(f.web.transfers(), FullRun);
+    QCOMPARE(f.web.login.host.host, QStringLiteral("ftp.example.de"));
+    QCOMPARE(f.web.login.username, QStringLiteral("webuser"));
+    QCOMPARE(f.web.login.password, QStringLiteral("geheim"));
     QCOMPARE(f.clipboard.text, Base + f.code);
     QVERIFY(f.iniBytes().size() > 3); // saved, for the next "Verkürzen"
 }

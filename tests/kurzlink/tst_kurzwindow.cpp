@@ -537,9 +537,9 @@ void TestKurzWindow::shortenAndCoolDown() {
 
     QVERIFY(f.dialogs.shown.isEmpty());
     QCOMPARE(f.window->IniPath(), f.iniPath());
-    QCOMPARE(f.ftp.username(), QStringLiteral("webuser"));
-    QCOMPARE(f.ftp.password(), QStringLiteral("geheim"));
-    QCOMPARE(f.ftp.host(), QStringLiteral("ftp.example.de"));
+    QCOMPARE(f.window->PublishLogin().username, QStringLiteral("webuser"));
+    QCOMPARE(f.window->PublishLogin().password, QStringLiteral("geheim"));
+    QCOMPARE(f.window->PublishLogin().host.host, QStringLiteral("ftp.example.de"));
     QCOMPARE(f.window->BaseAddress(), QStringLiteral("https://k.example.de/"));
     QVERIFY(!meter->isHidden());
     QCOMPARE(meter->value(), 10);
@@ -639,7 +639,7 @@ void TestKurzWindow::missingConfiguration() {
     QCOMPARE(f.window->IniPath(), f.iniPath());
     QVERIFY(f.child<kurz::SegmentedMeter>("meter")->isHidden());
     QVERIFY(!f.edit("edkurz")->isEnabled());
-    QVERIFY(f.ftp.username().isEmpty());
+    QVERIFY(f.window->PublishLogin().username.isEmpty());
 }
 
 void TestKurzWindow::settingsWithFewerThanFourLines_data() {
@@ -665,8 +665,8 @@ void TestKurzWindow::settingsWithFewerThanFourLines() {
         RecordingDialogs::report(
             QStringLiteral("kurz"),
             QStringLiteral("Listenindex außerhalb des gültigen Bereichs (%1)").arg(missingIndex)));
-    QCOMPARE(f.ftp.username(), username);
-    QVERIFY(f.ftp.host().isEmpty() || missingIndex == 3);
+    QCOMPARE(f.window->PublishLogin().username, username);
+    QVERIFY(f.window->PublishLogin().host.host.isEmpty() || missingIndex == 3);
     QVERIFY(f.window->BaseAddress().isEmpty());
     QVERIFY(f.child<kurz::SegmentedMeter>("meter")->isHidden());
     QVERIFY(!f.edit("edkurz")->isEnabled());
@@ -682,7 +682,7 @@ void TestKurzWindow::clockBefore2017() {
              RecordingDialogs::report(QStringLiteral("kurz"),
                                       QStringLiteral("'0-4320' ist kein gültiger Integerwert.")));
     // What came before the clock stays changed; the code field and the status line do not.
-    QCOMPARE(f.ftp.host(), QStringLiteral("h"));
+    QCOMPARE(f.window->PublishLogin().host.host, QStringLiteral("h"));
     QCOMPARE(f.window->BaseAddress(), QStringLiteral("https://k/"));
     QVERIFY(!f.child<kurz::SegmentedMeter>("meter")->isHidden());
     QVERIFY(f.child<QTimer>("Timer")->isActive());

@@ -99,7 +99,7 @@ void TestQrCode::savedPicturesReadBack() {
 
 void TestQrCode::quietZoneIsFourModules() {
     const kurz::QrMatrix matrix = kurz::EncodeQr(QStringLiteral("https://k.example.de/x"));
-    QCOMPARE(matrix.size, 25); // version 2
+    QCOMPARE(matrix.size, 25);    // version 2
     QVERIFY(matrix.isDark(0, 0)); // the finder pattern's corner
     const int module = 10;
     const QImage image = kurz::QrImage(matrix, module);
@@ -158,7 +158,7 @@ void TestQrCode::offeredAfterUploadOnly() {
     WindowFixture f;
     auto* offer = f.child<kurz::ClickLabel>("lbQrCode");
     f.saveSettings("u", "p", "ftp.example.de", "https://k.example.de/");
-    f.ftp.remote = QByteArray("<?php\r\n?>\r\n");
+    f.web.setTable(QByteArray("<?php\r\n?>\r\n"));
     f.edit("edmachkurz")->setText(QStringLiteral("https://www.example.de/"));
     f.click("btKuerzen");
     QVERIFY(offer->isHidden());
@@ -180,7 +180,7 @@ void TestQrCode::offeredAfterUploadOnly() {
     }
     f.click("btKuerzen");
     QVERIFY(offer->isHidden());
-    f.ftp.putFailure = QStringLiteral("553 nein");
+    f.web.replaceFailure = QStringLiteral("553 nein");
     f.click("btupload");
     QVERIFY(offer->isHidden());
 }

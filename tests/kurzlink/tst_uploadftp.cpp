@@ -3,7 +3,6 @@
 // produce. Every case checks what the user sees (boxes, error report, status line, clipboard,
 // code field) and what is left on the server: config.php byte for byte.
 
-#include "CurlFtpClient.h"
 #include "PyFtpServer.h"
 #include "ScriptedFtpServer.h"
 #include "TestWindow.h"
@@ -17,7 +16,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using kurz::CurlFtpClient;
 using namespace kurz::test;
 using Kind = RecordingDialogs::Kind;
 
@@ -38,7 +36,13 @@ const QByteArray PublishedLf = "<?php\n$conf['alt'] = \"https://example.org/alt\
 
 // Short enough that a data connection the server never opens costs two seconds; the program
 // waits 10 s and 60 s.
-const CurlFtpClient::Timeouts TestTimeouts{2000, 5000};
+kurz::RemoteOptions testOptions() {
+    kurz::RemoteOptions options;
+    options.listenMs = 2000;
+    options.replyMs = 5000;
+    return options;
+}
+const kurz::RemoteOptions TestOptions = testOptions();
 
 // The text in UTF-16 of the given byte order, its mark first.
 QByteArray utf16WithMark(const QString& text, bool bigEndian) {
@@ -84,9 +88,10 @@ class ClosedPort {
 
 // The window with the real FTP client, shown offscreen, in a temporary program folder whose
 // kurz.ini names the FTP host; the link is typed and "Verkürzen" clicked.
-class UploadClick : public TestWindow<CurlFtpClient> {
+class UploadClick : public TestWindow {
   public:
-    UploadClick(const FtpTestServer& server, const QString& host) : TestWindow({}, TestTimeouts) {
+    UploadClick(const FtpTestServer& server, const QString& host)
+        : TestWindow(WithRemoteOptions(TestOptions)) {
         saveSettings(server.user(), server.password(), host, Base);
         window->show();
         edit("edmachkurz")->setText(Link);
@@ -225,7 +230,6 @@ void TestUploadFtp::publishedByteForByte() {
     QCOMPARE(ftpServer->fileContent(RemoteName), expected);
     // Nothing else is left in the web space.
     QCOMPARE(ftpServer->files(), QStringList{RemoteName});
-    QVERIFY(!click.ftp.isConnected());
 }
 
 void TestUploadFtp::publishAsTheUserSeesIt() {
@@ -271,7 +275,6 @@ void TestUploadFtp::failedClick_data() {
     // it where the rest is the FTP client's own wording.
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("exact");
-    QTest::addColumn<bool>("clipboardHasLink");
     // A command the server must never have received.
     QTest::addColumn<QString>("neverSent");
 
@@ -289,42 +292,40 @@ void TestUploadFtp::failedClick_data() {
 
     QTest::newRow("log-in refused")
         << "login-refused" << Host::Server << true << TableCrLf << Shows::ErrorReport
-        << "530 Login incorrect." << false << false << "RETR";
+        << "530 Login incorrect." << false << "RETR";
     QTest::newRow("config.php missing")
         << "normal" << Host::Server << false << QByteArray() << Shows::DownloadBox
-        << "550 config.php: No such file or directory." << false << false << "STOR";
+        << "550 config.php: No such file or directory." << false << "STOR";
     QTest::newRow("no data connection")
         << "no-data-connection" << Host::Server << true << TableCrLf << Shows::DownloadBox
-        << "Zeitüberschreitung bei der Annahme." << true << false << "STOR";
+        << "Zeitüberschreitung bei der Annahme." << true << "STOR";
     QTest::newRow("download dropped") << "drop-download" << Host::Server << true << TableCrLf
-                                      << Shows::DownloadBox << "" << false << false << "STOR";
+                                      << Shows::DownloadBox << "" << false << "STOR";
     QTest::newRow("STOR refused") << "stor-refused" << Host::Server << true << TableCrLf
-                                  << Shows::UploadBox << "" << false << true << "RNTO";
+                                  << Shows::UploadBox << "" << false << "RNTO";
     QTest::newRow("upload dropped") << "drop-upload" << Host::Server << true << TableCrLf
-                                    << Shows::UploadBox << "" << false << true << "RNTO";
-    QTest::newRow("zero-byte table")
-        << "normal" << Host::Server << true << QByteArray("") << Shows::RefusalBox << noOpeningTag
-        << true << false << "STOR";
+                                    << Shows::UploadBox << "" << false << "RNTO";
+    QTest::newRow("zero-byte table") << "normal" << Host::Server << true << QByteArray("")
+                                     << Shows::RefusalBox << noOpeningTag << true << "STOR";
     QTest::newRow("only a byte-order mark")
         << "normal" << Host::Server << true << QByteArray("\xEF\xBB\xBF") << Shows::RefusalBox
-        << noOpeningTag << true << false << "STOR";
-    QTest::newRow("only the closing tag")
-        << "normal" << Host::Server << true << QByteArray("?>") << Shows::RefusalBox << noOpeningTag
-        << true << false << "STOR";
+        << noOpeningTag << true << "STOR";
+    QTest::newRow("only the closing tag") << "normal" << Host::Server << true << QByteArray("?>")
+                                          << Shows::RefusalBox << noOpeningTag << true << "STOR";
     // PHP cannot read UTF-16; the scripted server keeps the bytes as they are.
     QTest::newRow("UTF-16 LE with mark")
         << "normal" << Host::Server << true << utf16WithMark(table, false) << Shows::RefusalBox
-        << savedAs("UTF-16 (Little Endian)") << true << false << "STOR";
+        << savedAs("UTF-16 (Little Endian)") << true << "STOR";
     QTest::newRow("UTF-16 BE with mark")
         << "normal" << Host::Server << true << utf16WithMark(table, true) << Shows::RefusalBox
-        << savedAs("UTF-16 (Big Endian)") << true << false << "STOR";
+        << savedAs("UTF-16 (Big Endian)") << true << "STOR";
     // kurz.ini names a host other than the server, which never hears of the click.
     QTest::newRow("unknown host name")
         << "normal" << Host::UnknownName << true << TableCrLf << Shows::ErrorReport
-        << "nirgends.invalid" << false << false << "USER";
+        << "nirgends.invalid" << false << "USER";
     QTest::newRow("nobody listens on the port")
         << "normal" << Host::ClosedPort << true << TableCrLf << Shows::ErrorReport << "127.0.0.1"
-        << false << false << "USER";
+        << false << "USER";
 }
 
 void TestUploadFtp::failedClick() {
@@ -335,7 +336,6 @@ void TestUploadFtp::failedClick() {
     QFETCH(Shows, shows);
     QFETCH(QString, message);
     QFETCH(bool, exact);
-    QFETCH(bool, clipboardHasLink);
     QFETCH(QString, neverSent);
 
     ScriptedFtpServer server(scenario);
@@ -363,11 +363,10 @@ void TestUploadFtp::failedClick() {
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QCOMPARE(click.status(), statusBefore);
     QVERIFY(!click.edit("edkurz")->isEnabled());
-    QCOMPARE(click.clipboard.text, clipboardHasLink ? Base + Code : QString());
-    QCOMPARE(click.clipboard.writes, clipboardHasLink ? 1 : 0);
+    // The short link is copied only once the table is up.
+    QCOMPARE(click.clipboard.writes, 0);
 
     // What is left: the table as it was, whole, and never created where it was missing.
-    QVERIFY(!click.ftp.isConnected());
     QCOMPARE(server.hasFile(RemoteName), tableExists);
     QCOMPARE(server.fileContent(RemoteName), stored);
     for (const QString& command : server.commands()) {

@@ -29,7 +29,13 @@ const QByteArray NewTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\"
 
 // Short time-outs, so that a server that never answers costs a second; the program keeps 10 s
 // and 60 s. The endless scenarios give up by themselves after 30 s, far later.
-const CurlFtpClient::Timeouts TestTimeouts{1000, 1000};
+kurz::RemoteOptions testOptions(qint64 maxDownloadBytes) {
+    kurz::RemoteOptions options;
+    options.listenMs = 1000;
+    options.replyMs = 1000;
+    options.maxDownloadBytes = maxDownloadBytes;
+    return options;
+}
 
 // What a click ends with. UploadedOrErrorReport: either, for a reply that libcurl takes or refuses
 // depending on how the bytes arrive.
@@ -37,10 +43,10 @@ enum class Outcome { Uploaded, DownloadBox, UploadBox, ErrorReport, UploadedOrEr
 
 // The window with the real FTP client in a temporary program folder whose kurz.ini points at the
 // server, after an accepted "Verkürzen" with the code field set to Code.
-class HostileClick : public TestWindow<CurlFtpClient> {
+class HostileClick : public TestWindow {
   public:
     HostileClick(const ScriptedFtpServer& server, qint64 maxDownloadBytes)
-        : TestWindow({}, TestTimeouts, maxDownloadBytes) {
+        : TestWindow(WithRemoteOptions(testOptions(maxDownloadBytes))) {
         saveSettings(server.user(), server.password(), server.host(),
                      QStringLiteral("https://k.example/"));
         edit("edmachkurz")->setText(Link);
@@ -172,7 +178,6 @@ class TestFtpHostile : public QObject {
         for (const RecordingDialogs::Shown& one : click.dialogs.shown) {
             QVERIFY2(one.text.size() < 2000, "a message box never carries a flood");
         }
-        QVERIFY(!click.ftp.isConnected());
         QVERIFY(!click.edit("edkurz")->isEnabled());
         // The table is new exactly when the click succeeded, and whole either way.
         QCOMPARE(server.fileContent(RemoteName),

@@ -2,6 +2,7 @@
 
 #include "FixedClock.h"
 #include "LabeledEdit.h"
+#include "ProgramServices.h"
 #include "RecordingClipboard.h"
 #include "RecordingDialogs.h"
 #include "RecordingShell.h"
@@ -14,7 +15,6 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
-#include <utility>
 
 namespace kurz::test {
 
@@ -26,34 +26,37 @@ struct TestWindowOptions {
     std::function<void(QFont&)> applyIconTitleFont = [](QFont&) {};
     // The desktop's keyring; by default none.
     kurz::PasswordStore& passwords = kurz::NoKeyring();
+    // The limits of the program's Remotes (tests shorten the time-outs).
+    kurz::RemoteOptions remoteOptions{};
+    // Stands in for the program's Remotes when set (a fake web space).
+    std::function<std::unique_ptr<kurz::Remote>(const kurz::Login&, kurz::RemoteHooks)>
+        makeRemote{};
+    // The lock and retries of the remote table change.
+    kurz::TableChangeOptions tableChange{};
 };
 
-// The window with recorders for the desktop, a fixed clock and the FTP client Ftp (a fake, or the
-// real one pointed at a test server through kurz.ini), in a temporary program folder. The
-// timer's tick is an hour, so the cool-down runs only when a test calls TimerTimer.
+// Options that only set the limits of the program's Remotes.
+inline TestWindowOptions WithRemoteOptions(const kurz::RemoteOptions& remoteOptions) {
+    TestWindowOptions options;
+    options.remoteOptions = remoteOptions;
+    return options;
+}
+
+// The window as the program wires it (ProgramServices), with recorders for the desktop and a
+// fixed clock, in a temporary program folder; it publishes through the program's Remotes (real
+// servers, pointed at through kurz.ini) or through options.makeRemote. The timer's tick is an
+// hour, so the cool-down runs only when a test calls TimerTimer.
 //
-//   TestWindow<kurz::CurlFtpClient> w({}, timeouts);   // the arguments after the options make ftp
+//   TestWindow w(WithRemoteOptions(shortTimeouts));
 //   w.saveSettings(server.user(), server.password(), server.host(), base);
 //   w.edit("edmachkurz")->setText(link);
 //   w.click("btKuerzen");
-template <typename Ftp> class TestWindow {
+class TestWindow {
   public:
-    template <typename... FtpArguments>
-    explicit TestWindow(const TestWindowOptions& options, FtpArguments&&... ftpArguments)
+    explicit TestWindow(const TestWindowOptions& options)
         : programFile((options.programFolder.isEmpty() ? folder.path() : options.programFolder) +
                       QStringLiteral("/kurz")),
-          ftp(std::forward<FtpArguments>(ftpArguments)...),
-          window(std::make_unique<kurz::Tkurz>(kurz::TkurzServices{
-              .dialogs = dialogs,
-              .clipboard = clipboard,
-              .shell = shell,
-              .clock = clock,
-              .ftp = ftp,
-              .programFile = programFile,
-              .tickInterval = std::chrono::hours(1),
-              .applyIconTitleFont = options.applyIconTitleFont,
-              .passwords = options.passwords,
-          })) {}
+          window(std::make_unique<kurz::Tkurz>(services(options))) {}
 
     // The window's child of that object name; a missing one ends the test program.
     template <typename T> T* child(const char* name) const {
@@ -86,8 +89,21 @@ template <typename Ftp> class TestWindow {
     RecordingClipboard clipboard;
     RecordingShell shell;
     FixedClock clock;
-    Ftp ftp;
     std::unique_ptr<kurz::Tkurz> window;
+
+  private:
+    kurz::TkurzServices services(const TestWindowOptions& options) {
+        kurz::TkurzServices made =
+            kurz::ProgramServices({dialogs, clipboard, shell, clock, options.passwords},
+                                  programFile, options.remoteOptions);
+        if (options.makeRemote) {
+            made.makeRemote = options.makeRemote{};
+        }
+        made.tableChange = options.tableChange;
+        made.tickInterval = std::chrono::hours(1);
+        made.applyIconTitleFont = options.applyIconTitleFont;
+        return made;
+    }
 };
 
 } // namespace kurz::test

@@ -1,0 +1,136 @@
+#include "PublishRun.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <chrono>
+#include <future>
+
+namespace kurz {
+
+namespace {
+
+// How often a worker waiting for the user's answer looks whether the run was cancelled.
+constexpr std::chrono::milliseconds AnswerPoll{50};
+
+} // namespace
+
+PublishRun::PublishRun(RemoteMaker makeRemote, TableChange change, TableChangeOptions options,
+                       PublishReports reports)
+    : m_makeRemote(std::move(makeRemote)), m_change(std::move(change)),
+      m_options(std::move(options)), m_reports(std::move(reports)) {}
+
+PublishRun::~PublishRun() {
+    cancel();
+    join();
+}
+
+void PublishRun::cancel() {
+    *m_hooks.cancelled = true;
+}
+
+void PublishRun::join() {
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+void PublishRun::post(std::function<void()> call) {
+    // Queued to this object's thread, the window's; dropped if the run is gone by then.
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void PublishRun::wait() {
+    QEventLoop loop;
+    m_loop = &loop;
+    m_worker = std::thread([this] {
+        work();
+        post([this] {
+            m_done = true;
+            if (m_loop) {
+                m_loop->quit();
+            }
+        });
+    });
+    loop.exec();
+    m_loop = nullptr;
+    if (!m_done) {
+        // The loop ended early because the program quits: stop the transfer now.
+        cancel();
+    }
+    join();
+    if (m_failure) {
+        std::rethrow_exception(m_failure);
+    }
+}
+
+void PublishRun::work() {
+    try {
+        TableChangeEvents events;
+        // The step and the percentage shown last, kept on this thread only.
+        auto lastPercent = std::make_shared<int>(-2);
+        events.step = [this, lastPercent](PublishStep step) {
+            *lastPercent = -2;
+            post([this, step] {
+                if (m_reports.step) {
+                    m_reports.step(step);
+                }
+            });
+        };
+        events.note = [this](const QString& text) {
+            post([this, text] {
+                if (m_reports.note) {
+                    m_reports.note(text);
+                }
+            });
+        };
+        RemoteHooks hooks = m_hooks;
+        hooks.progress = [this, lastPercent](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : -1;
+            if (percent == *lastPercent) {
+                return;
+            }
+            *lastPercent = percent;
+            post([this, done, total] {
+                if (m_reports.progress) {
+                    m_reports.progress(done, total);
+                }
+            });
+        };
+        hooks.askTrust = [this](const TrustQuestion& question) {
+            return askOnWindowThread(question);
+        };
+        TableChangeOptions options = m_options;
+        options.cancelled = m_hooks.cancelled;
+        const std::unique_ptr<Remote> remote = m_makeRemote(std::move(hooks));
+        ChangeRemoteTable(*remote, m_change, events, options);
+    } catch (...) {
+        m_failure = std::current_exception();
+    }
+}
+
+bool PublishRun::askOnWindowThread(const TrustQuestion& question) {
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    post([this, question, answer] {
+        bool trusted = false;
+        try {
+            trusted = !isCancelled() && m_reports.askTrust && m_reports.askTrust(question);
+        } catch (...) {
+            // A question that cannot be shown trusts nothing.
+        }
+        answer->set_value(trusted);
+    });
+    // The window may be closed while the question waits; the run then ends without an answer.
+    while (answered.wait_for(AnswerPoll) != std::future_status::ready) {
+        if (isCancelled()) {
+            return false;
+        }
+    }
+    try {
+        return answered.get();
+    } catch (const std::future_error&) {
+        return false;
+    }
+}
+
+} // namespace kurz

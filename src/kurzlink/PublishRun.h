@@ -1,0 +1,71 @@
+#pragma once
+
+#include "RemoteTable.h"
+
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QEventLoop;
+
+namespace kurz {
+
+class TextLineList;
+
+// What a PublishRun reports to the window. Each call comes on the window's thread.
+struct PublishReports {
+    std::function<void(PublishStep)> step;
+    std::function<void(const QString&)> note;
+    // Bytes moved of the current transfer; total is -1 where unknown. Called when the whole
+    // percentage changes, not for every block.
+    std::function<void(qint64 done, qint64 total)> progress;
+    // A certificate or host key to trust or not; true for "Vertrauen".
+    std::function<bool(const TrustQuestion&)> askTrust;
+};
+
+// One change of the remote link table on a worker thread of its own, so that the window stays
+// alive while the transfers wait for the server.
+//
+// wait() starts the worker and runs the window's event loop until the worker is done: the
+// window repaints, the timer ticks and the reports arrive in between. It then returns normally
+// or throws what the change threw (RemoteTableError, the change's own refusal, PublishCancelled).
+// cancel() may be called from any event meanwhile; the Remote then stops within a moment.
+// The destructor cancels and joins, so no thread and no connection outlives the run.
+class PublishRun : public QObject {
+  public:
+    using RemoteMaker = std::function<std::unique_ptr<Remote>(RemoteHooks)>;
+    using TableChange = std::function<void(const QByteArray& bytes, TextLineList& table)>;
+
+    PublishRun(RemoteMaker makeRemote, TableChange change, TableChangeOptions options,
+               PublishReports reports);
+    ~PublishRun() override;
+    PublishRun(const PublishRun&) = delete;
+    PublishRun& operator=(const PublishRun&) = delete;
+
+    void wait();
+    void cancel();
+    bool isCancelled() const { return *m_hooks.cancelled; }
+
+  private:
+    void work();
+    bool askOnWindowThread(const TrustQuestion& question);
+    void post(std::function<void()> call);
+    void join();
+
+    RemoteMaker m_makeRemote;
+    TableChange m_change;
+    TableChangeOptions m_options;
+    PublishReports m_reports;
+    RemoteHooks m_hooks;
+    std::thread m_worker;
+    // The event loop of wait(), and whether the worker has told it that it is done.
+    QEventLoop* m_loop = nullptr;
+    bool m_done = false;
+    // Written by the worker before it ends, read after join.
+    std::exception_ptr m_failure;
+};
+
+} // namespace kurz

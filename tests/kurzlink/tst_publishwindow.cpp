@@ -1,0 +1,317 @@
+// The window while "Hochladen" runs, over the fake web space whose transfers wait on the worker
+// thread: the event loop goes on (timers, meter, status line), the other buttons refuse input,
+// the trust question and the cancel question come on the window's thread, and a cancel leaves
+// the table old and whole and the clipboard untouched.
+#include "SegmentedMeter.h"
+#include "WindowFixture.h"
+#include "WindowTexts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+
+using kurz::MessageButton;
+using kurz::MessageType;
+using namespace kurz::test;
+
+namespace {
+
+const QByteArray Table("<?php\r\n$conf['x1'] = \"/a\";\r\n?>\r\n");
+const QString Base = QStringLiteral("https://k.example.de/");
+const QString Link = QStringLiteral("https://www.example.de/neu");
+const QString CancelQuestion = QStringLiteral("Hochladen abbrechen?");
+
+// How long the worker waits for the window's thread before the test counts it as frozen.
+constexpr int FrozenAfterMs = 10000;
+
+// What the window showed at one tick of the probe.
+struct Seen {
+    QString status;
+    bool othersEnabled = false; // "Verkürzen", "Hochladen", "Konfiguration", the settings card
+    int meter = 0;
+};
+
+// The window after an accepted "Verkürzen", over the fake web space, with a probe timer that
+// looks at the window every 20 ms while "Hochladen" runs. The window's own timer ticks every
+// 20 ms too, so the meter moves during the publish.
+class PublishFixture : public WindowFixture {
+  public:
+    PublishFixture() {
+        saveSettings(QStringLiteral("webuser"), QStringLiteral("geheim"),
+                     QStringLiteral("ftp.example.de"), Base);
+        web.setTable(Table);
+        edit("edmachkurz")->setText(Link);
+        click("btKuerzen");
+        code = edit("edkurz")->text();
+        child<QTimer>("Timer")->setInterval(20);
+        probe.setInterval(20);
+        QObject::connect(&probe, &QTimer::timeout, [this] { look(); });
+        probe.start();
+        clock.start();
+    }
+
+    void look() {
+        const qint64 now = clock.elapsed();
+        maxGapMs = std::max(maxGapMs, now - lastTickMs);
+        lastTickMs = now;
+        if (window->isPublishing()) {
+            seen.append({status(),
+                         button("btKuerzen")->isEnabled() || button("btupload")->isEnabled() ||
+                             button("btKonfig")->isEnabled() ||
+                             child<QWidget>("Card2")->isEnabled(),
+                         child<kurz::SegmentedMeter>("meter")->value()});
+        }
+        ++ticks;
+        if (onTick) {
+            onTick();
+        }
+    }
+
+    // On the worker: waits until the probe has ticked `count` more times on the window's thread.
+    bool windowTicks(int count) const {
+        const int until = ticks + count;
+        QElapsedTimer waited;
+        waited.start();
+        while (ticks < until) {
+            if (waited.elapsed() > FrozenAfterMs) {
+                return false;
+            }
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    // Whether the probe saw the texts one after the other (others may come between).
+    bool sawInOrder(const QStringList& texts) const {
+        qsizetype next = 0;
+        for (const Seen& one : seen) {
+            if (next < texts.size() && one.status == texts[next]) {
+                ++next;
+            }
+        }
+        return next == texts.size();
+    }
+
+    QString code;
+    QTimer probe;
+    QElapsedTimer clock;
+    qint64 lastTickMs = 0;
+    qint64 maxGapMs = 0;
+    std::atomic<int> ticks{0};
+    QList<Seen> seen;
+    std::function<void()> onTick;
+};
+
+const QString ConnectText = QStringLiteral("Verbinde mit ftp.example.de …");
+const QString DownloadText = QStringLiteral("Lade Link-Tabelle …");
+const QString UploadText = QStringLiteral("Lade hoch …");
+
+} // namespace
+
+class TestPublishWindow : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void windowStaysAlive();
+    void percentageForBigTables_data();
+    void percentageForBigTables();
+    void cancel_data();
+    void cancel();
+    void declinedCancelGoesOn();
+    void closeDuringHungTransfer();
+    void trustQuestion_data();
+    void trustQuestion();
+};
+
+void TestPublishWindow::windowStaysAlive() {
+    PublishFixture f;
+    std::atomic<bool> frozen = false;
+    // Each transfer lasts until the window's thread has gone round its loop five times.
+    f.web.before = [&](const QString&) {
+        if (!f.windowTicks(5)) {
+            frozen = true;
+        }
+    };
+    f.click("btupload");
+    QVERIFY(!frozen);
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.status(), UploadedStatus);
+    QCOMPARE(f.clipboard.text, Base + f.code);
+    QVERIFY(f.sawInOrder({ConnectText, DownloadText, UploadText}));
+    for (const Seen& one : f.seen) {
+        QVERIFY2(!one.othersEnabled, qPrintable(one.status));
+    }
+    QVERIFY(f.seen.first().meter > f.seen.last().meter);
+    for (const char* name : {"btKuerzen", "btupload", "btKonfig"}) {
+        QVERIFY(f.button(name)->isEnabled());
+    }
+    QVERIFY(f.child<QWidget>("Card2")->isEnabled());
+    qInfo("longest gap between two ticks of a 20 ms timer during the publish: %lld ms", f.maxGapMs);
+}
+
+void TestPublishWindow::percentageForBigTables_data() {
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("percentage");
+    QTest::newRow("64 KiB or less") << 100 << false;
+    QTest::newRow("over 64 KiB") << 5000 << true;
+}
+
+void TestPublishWindow::percentageForBigTables() {
+    QFETCH(int, entries);
+    QFETCH(bool, percentage);
+    PublishFixture f;
+    QByteArray table = "<?php\r\n";
+    for (int i = 0; i < entries; ++i) {
+        table +=
+            "$conf['c" + QByteArray::number(i) + "'] = \"https://example.org/a/long/path\";\r\n";
+    }
+    f.web.setTable(table + "?>\r\n");
+    std::atomic<bool> frozen = false;
+    f.web.before = [&](const QString&) { frozen = frozen || !f.windowTicks(3); };
+    f.web.progressed = [&] { frozen = frozen || !f.windowTicks(3); };
+    f.click("btupload");
+    QVERIFY(!frozen);
+    QCOMPARE(f.status(), UploadedStatus);
+    // The transfers report halfway: 49 or 50 per cent, as the size rounds.
+    const auto sawPercentage = [&](const QString& step) {
+        const QRegularExpression shown(QRegularExpression::escape(step) +
+                                       QStringLiteral(" (49|50) %"));
+        return std::any_of(f.seen.begin(), f.seen.end(),
+                           [&](const Seen& one) { return shown.match(one.status).hasMatch(); });
+    };
+    QCOMPARE(sawPercentage(DownloadText), percentage);
+    QCOMPARE(sawPercentage(UploadText), percentage);
+    QVERIFY(f.sawInOrder({DownloadText, UploadText}));
+}
+
+void TestPublishWindow::cancel_data() {
+    QTest::addColumn<QString>("hangAt");
+    QTest::addColumn<QString>("stepText");
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"Esc", "Fertig!"}) {
+        QTest::addRow("connect, %s", how) << "connect" << ConnectText << how;
+        QTest::addRow("download, %s", how) << "download" << DownloadText << how;
+        QTest::addRow("upload, %s", how) << "replace" << UploadText << how;
+    }
+}
+
+void TestPublishWindow::cancel() {
+    QFETCH(QString, hangAt);
+    QFETCH(QString, stepText);
+    QFETCH(QString, how);
+    PublishFixture f;
+    f.web.hangAt = hangAt;
+    f.dialogs.yesNoAnswer = true;
+    bool asked = false;
+    f.onTick = [&] {
+        if (asked || f.status() != stepText) {
+            return;
+        }
+        asked = true;
+        if (how == "Esc") {
+            QTest::keyClick(f.window.get(), Qt::Key_Escape);
+        } else {
+            f.click("btExit");
+        }
+    };
+    f.click("btupload");
+    QVERIFY(asked);
+    QCOMPARE(f.dialogs.asked, QStringList{CancelQuestion});
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.status(), QStringLiteral("Hochladen abgebrochen."));
+    QCOMPARE(f.web.table(), Table);
+    QCOMPARE(f.web.replaces, 0);
+    QVERIFY(!f.web.connected);
+    QCOMPARE(f.clipboard.writes, 0);
+    QVERIFY(!f.edit("edkurz")->isEnabled());
+    QVERIFY(f.button("btupload")->isEnabled());
+}
+
+void TestPublishWindow::declinedCancelGoesOn() {
+    PublishFixture f;
+    std::atomic<bool> frozen = false;
+    f.web.before = [&](const QString&) { frozen = frozen || !f.windowTicks(3); };
+    f.dialogs.yesNoAnswer = false;
+    bool asked = false;
+    f.onTick = [&] {
+        if (!asked && f.status() == DownloadText) {
+            asked = true;
+            QTest::keyClick(f.window.get(), Qt::Key_Escape); // answered "Nein"
+        }
+    };
+    f.click("btupload");
+    QVERIFY(!frozen);
+    QVERIFY(asked);
+    QCOMPARE(f.dialogs.asked, QStringList{CancelQuestion});
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.status(), UploadedStatus);
+    QCOMPARE(f.clipboard.text, Base + f.code);
+    QCOMPARE(f.web.replaces, 1);
+}
+
+void TestPublishWindow::closeDuringHungTransfer() {
+    PublishFixture f;
+    f.window->show();
+    f.web.hangAt = QStringLiteral("replace");
+    f.dialogs.yesNoAnswer = true;
+    QElapsedTimer sinceClose;
+    bool closed = false;
+    f.onTick = [&] {
+        if (!sinceClose.isValid() && f.status() == UploadText) {
+            sinceClose.start();
+            closed = f.window->close();
+        }
+    };
+    f.click("btupload");
+    f.window.reset();
+    const qint64 ms = sinceClose.elapsed();
+    QVERIFY(closed);
+    QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));
+    qInfo("closed during a hung upload: the window was gone %lld ms after the close", ms);
+    QCOMPARE(f.web.table(), Table);
+    QVERIFY(!f.web.connected);
+    QCOMPARE(f.clipboard.writes, 0);
+}
+
+void TestPublishWindow::trustQuestion_data() {
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("Vertrauen") << true;
+    QTest::newRow("Abbrechen") << false;
+}
+
+void TestPublishWindow::trustQuestion() {
+    QFETCH(bool, trusted);
+    PublishFixture f;
+    kurz::TrustQuestion question;
+    question.kind = kurz::ConnectionKind::Sftp;
+    question.trustKey = QStringLiteral("sftp://ftp.example.de:22");
+    question.reason = QStringLiteral("unbekannter Schlüssel");
+    question.keyType = QStringLiteral("ssh-ed25519");
+    question.fingerprint = QStringLiteral("SHA256:abc");
+    f.web.trustQuestion = question;
+    bool onWindowThread = false;
+    f.dialogs.whenAsked = [&] { onWindowThread = QThread::currentThread() == qApp->thread(); };
+    f.dialogs.questionAnswer = trusted;
+    f.click("btupload");
+    QVERIFY(onWindowThread);
+    QCOMPARE(f.dialogs.asked.size(), 1);
+    QVERIFY(f.dialogs.asked.first().contains(QStringLiteral("SHA256:abc")));
+    QVERIFY(f.dialogs.asked.first().endsWith(QStringLiteral("[&Vertrauen|Abbrechen]")));
+    if (trusted) {
+        QVERIFY(f.dialogs.shown.isEmpty());
+        QCOMPARE(f.status(), UploadedStatus);
+    } else {
+        QCOMPARE(f.dialogs.single(),
+                 RecordingDialogs::report(QStringLiteral("kurz"),
+                                          QStringLiteral("Dem Server wird nicht vertraut.")));
+        QCOMPARE(f.web.table(), Table);
+        QCOMPARE(f.clipboard.writes, 0);
+    }
+}
+
+QTEST_MAIN(TestPublishWindow)
+#include "tst_publishwindow.moc"
