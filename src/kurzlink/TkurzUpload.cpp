@@ -10,6 +10,7 @@
 #include "LabeledEdit.h"
 #include "PublishRun.h"
 #include "TableEntry.h"
+#include "TrustQuestionText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -26,23 +27,6 @@ namespace {
 // Tables up to this size move too fast for a percentage to be worth showing.
 constexpr qint64 ProgressFromBytes = 64 * 1024;
 
-QString trustText(const TrustQuestion& question) {
-    QString text = QStringLiteral("Der Server %1 weist sich nicht vertrauenswürdig aus: %2.\r")
-                       .arg(question.trustKey, question.reason);
-    if (question.changed) {
-        text += QStringLiteral("Achtung: Er weist sich anders aus als beim letzten Mal!\r");
-    }
-    if (!question.keyType.isEmpty()) {
-        text += QStringLiteral("Schlüssel: ") + question.keyType + QLatin1Char('\r');
-    } else {
-        text +=
-            QStringLiteral("Inhaber: %1\rAussteller: %2\rGültig: %3 bis %4\r")
-                .arg(question.subject, question.issuer, question.validFrom.toString(Qt::ISODate),
-                     question.validUntil.toString(Qt::ISODate));
-    }
-    return text + QStringLiteral("Fingerabdruck: ") + question.fingerprint +
-           QStringLiteral("\rDiesem Server vertrauen?");
-}
 
 } // namespace
 
@@ -94,9 +78,9 @@ void Tkurz::publishEntry(const QString& code, const QString& link) {
             .progress = [this](qint64 done, qint64 total) { showProgress(done, total); },
             .askTrust =
                 [this](const TrustQuestion& question) {
-                    return m_services.dialogs.askQuestion(windowTitle(), trustText(question),
-                                                          QStringLiteral("&Vertrauen"),
-                                                          QStringLiteral("Abbrechen"));
+                    return m_services.dialogs.askQuestion(
+                        windowTitle(), TrustQuestionText(question), QStringLiteral("&Vertrauen"),
+                        QStringLiteral("Abbrechen"));
                 },
         });
     const QString statusBefore = lbresult->text();

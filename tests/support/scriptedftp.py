@@ -5,7 +5,7 @@ Usage: scriptedftp.py --scenario NAME --root DIR --user NAME --log FILE
        (password in env KURZ_FTP_PASSWORD)
 
 A small RFC 959 server on 127.0.0.1 at a port the system chooses; it prints "PORT <n>" on stdout
-once it listens. It knows USER, PASS, TYPE, PWD, PORT, RETR, STOR, RNFR, RNTO, DELE, NOOP and QUIT
+once it listens. It knows USER, PASS, TYPE, PWD, PORT, RETR, STOR, RNFR, RNTO, DELE, MKD, RMD, NOOP and QUIT
 and answers everything else (EPRT, PASV, SIZE, ...) with 502. File bytes are sent and stored
 unchanged whatever the TYPE, so a test sees exactly what the client passes through. Every command
 received is appended to the log file, one a line, the argument of PASS masked; a control
@@ -38,6 +38,8 @@ class Session:
         self.rename_from = None
         self.current_command = None
         self.tiny_packets = server.scenario.get("tiny-packets", False)
+        # Seconds of pause after each 4 KiB of data, like a slow line; 0: full speed.
+        self.data_pause = 0
 
     # --- the control connection
 
@@ -65,6 +67,23 @@ class Session:
 
     def open_data(self):
         return socket.create_connection(self.port_address, timeout=10)
+
+    def send_data(self, data_conn, data):
+        if not self.data_pause:
+            data_conn.sendall(data)
+            return
+        for start in range(0, len(data), 4096):
+            data_conn.sendall(data[start:start + 4096])
+            time.sleep(self.data_pause)
+
+    def receive_data(self, data_conn):
+        chunks = []
+        while True:
+            chunk = data_conn.recv(4096 if self.data_pause else 65536)
+            if not chunk:
+                return b"".join(chunks)
+            chunks.append(chunk)
+            time.sleep(self.data_pause)
 
     def run(self):
         try:
@@ -147,22 +166,17 @@ class Session:
             data = f.read()
         self.reply("150 Opening data connection for %s." % argument)
         with self.open_data() as data_conn:
-            data_conn.sendall(data)
+            self.send_data(data_conn, data)
         self.reply("226 Transfer complete.")
 
     def cmd_STOR(self, argument):
         if self.needs_login():
             return
         self.reply("150 Opening data connection for %s." % argument)
-        chunks = []
         with self.open_data() as data_conn:
-            while True:
-                chunk = data_conn.recv(65536)
-                if not chunk:
-                    break
-                chunks.append(chunk)
+            data = self.receive_data(data_conn)
         with open(self.path(argument), "wb") as f:
-            f.write(b"".join(chunks))
+            f.write(data)
         self.reply("226 Transfer complete.")
 
     def cmd_RNFR(self, argument):
@@ -192,6 +206,24 @@ class Session:
             self.reply("250 File deleted.")
         else:
             self.reply("550 %s: No such file or directory." % argument)
+
+    def cmd_MKD(self, argument):
+        if self.needs_login():
+            return
+        try:
+            os.mkdir(self.path(argument))
+            self.reply('257 "%s" created.' % argument)
+        except OSError:
+            self.reply("550 %s: File exists." % argument)
+
+    def cmd_RMD(self, argument):
+        if self.needs_login():
+            return
+        try:
+            os.rmdir(self.path(argument))
+            self.reply("250 Directory removed.")
+        except OSError:
+            self.reply("550 %s: No such directory." % argument)
 
     def cmd_NOOP(self, _):
         self.reply("200 NOOP ok.")
@@ -328,8 +360,48 @@ def long_reply(session, argument):
     session.reply("550 " + "x" * 100000 + " " + argument)
 
 
+SLOW_REPLY_SECONDS = 0.3
+
+
+def slow_line(session, _):
+    """From the greeting on, every reply comes 0.3 s late and data moves 4 KiB per 0.05 s."""
+    session.reply = lambda text: (time.sleep(SLOW_REPLY_SECONDS), Session.reply(session, text))[1]
+    session.data_pause = 0.05
+    session.reply("220 kurz scripted test server ready.")
+
+
+def hang_after_download_starts(session, argument):
+    """Sends the first half of the file, then neither the rest nor a reply."""
+    if session.needs_login():
+        return None
+    with open(session.path(argument), "rb") as f:
+        data = f.read()
+    session.reply("150 Opening data connection for %s." % argument)
+    data_conn = session.open_data()
+    data_conn.sendall(data[:len(data) // 2])
+    result = wait_for_close(session, argument)
+    data_conn.close()
+    return result
+
+
+def hang_after_upload(session, argument):
+    """Takes the whole upload and stores it as a real server would, then never replies."""
+    if session.needs_login():
+        return None
+    session.reply("150 Opening data connection for %s." % argument)
+    with session.open_data() as data_conn:
+        data = session.receive_data(data_conn)
+    with open(session.path(argument), "wb") as f:
+        f.write(data)
+    return wait_for_close(session, argument)
+
+
 SCENARIOS = {
     "normal": {},
+    "slow-line": {"greeting": slow_line},
+    "hang-download": {"RETR": hang_after_download_starts},
+    "hang-upload": {"STOR": hang_after_upload},
+    "hang-rename": {"RNTO": wait_for_close},
     "login-refused": {"PASS": refuse("530 Login incorrect.")},
     "account-required": {"PASS": refuse("332 Need account for login.")},
     "type-refused": {"TYPE": refuse("504 Type not implemented for that parameter.")},
