@@ -56,8 +56,10 @@ class Tkurz : public QWidget {
     const QString& IniPath() const { return m_iniPath; }
     const QString& RemoteFileName() const { return m_remoteFileName; }
     const QString& BaseAddress() const { return m_baseAddress; }
-    // The login of the next upload, as the last accepted "Verkürzen" took it from the settings.
+    // The login of the next upload, as the last accepted "Verkürzen" took it from the settings
+    // (the Host setting as text; "Hochladen" takes it apart).
     const Login& PublishLogin() const { return m_login; }
+    const QString& HostText() const { return m_hostSetting; }
     bool isPublishing() const { return m_publish != nullptr; }
     bool hasConfigEditLines() const { return m_configEditLines.has_value(); }
 
@@ -98,7 +100,8 @@ class Tkurz : public QWidget {
     [[noreturn]] void refuse(MessageType type, const QString& text,
                              MessageButton button = MessageButton::Ok);
 
-    void takeHostSetting(const QString& text);
+    // The Host setting taken apart; a bad one is refused before anything is sent.
+    void takeHostSetting();
 
     // The upload's parts.
     void checkEntryBeforeUpload(const QString& code, const QString& link);
@@ -147,6 +150,7 @@ class Tkurz : public QWidget {
     QString m_baseAddress;
     Clipboard* Clip = nullptr;
     Login m_login;
+    QString m_hostSetting;
     PublishRun* m_publish = nullptr;
     QString m_stepText;
     std::optional<TextLineList> m_configEditLines;

@@ -32,7 +32,9 @@ void Tkurz::btKuerzenClick() {
                QStringLiteral("Bitte eine Konfiguration anlegen!\r") + AbortedLine);
     }
     // Each line read when its turn comes: a missing one leaves the earlier settings set.
-#include "KeyringSettings.h"
+    m_login.username = m_configUseLines->line(0);
+    m_login.password = PasswordOf(*m_configUseLines, m_services.passwords);
+    m_hostSetting = m_configUseLines->line(2);
     m_baseAddress = m_configUseLines->line(3);
 
     meter->setValue(SegmentedMeter::Maximum);
@@ -48,15 +50,6 @@ void Tkurz::btKuerzenClick() {
     edkurz->setEnabled(true);
     lbresult->setText(ShortenedStatus);
     lbQrCode->hide();
-}
-
-void Tkurz::takeHostSetting(const QString& text) {
-    // A Host setting that names no reachable server is refused here, before anything is sent.
-    try {
-        m_login.host = ParseHostSetting(text);
-    } catch (const InvalidSettingError& refused) {
-        refuse(MessageType::Warning, refused.message() + QLatin1Char('\r') + AbortedLine);
-    }
 }
 
 void Tkurz::TimerTimer() {

@@ -6,6 +6,7 @@
 #include "Clipboard.h"
 #include "ErrorReport.h"
 #include "HandlerGuard.h"
+#include "HostSetting.h"
 #include "KurzError.h"
 #include "LabeledEdit.h"
 #include "PublishRun.h"
@@ -27,7 +28,6 @@ namespace {
 // Tables up to this size move too fast for a percentage to be worth showing.
 constexpr qint64 ProgressFromBytes = 64 * 1024;
 
-
 } // namespace
 
 void Tkurz::btuploadClick() {
@@ -39,6 +39,7 @@ void Tkurz::btuploadClick() {
     const QString code = edkurz->text();
     const QString link = edmachkurz->text();
     checkEntryBeforeUpload(code, link);
+    takeHostSetting();
     edkurz->setEnabled(false);
 
     publishEntry(code, link);
@@ -59,6 +60,14 @@ void Tkurz::checkEntryBeforeUpload(const QString& code, const QString& link) {
     try {
         CheckEntry(code, link);
     } catch (const InvalidEntryError& refused) {
+        refuse(MessageType::Error, refused.message() + QLatin1Char('\r') + AbortedLine);
+    }
+}
+
+void Tkurz::takeHostSetting() {
+    try {
+        m_login.host = ParseHostSetting(m_hostSetting);
+    } catch (const InvalidSettingError& refused) {
         refuse(MessageType::Error, refused.message() + QLatin1Char('\r') + AbortedLine);
     }
 }
@@ -184,7 +193,9 @@ bool Tkurz::confirmCancel() {
     if (!m_publish) {
         return true;
     }
-    const bool cancel = m_services.dialogs.askYesNo(QStringLiteral("Hochladen abbrechen?"));
+    const bool cancel = m_services.dialogs.askQuestion(
+        QStringLiteral("Hochladen abbrechen"), QStringLiteral("Hochladen abbrechen?"),
+        QStringLiteral("&Ja"), QStringLiteral("&Nein"));
     if (cancel && m_publish) {
         m_publish->cancel();
     }

@@ -539,7 +539,7 @@ void TestKurzWindow::shortenAndCoolDown() {
     QCOMPARE(f.window->IniPath(), f.iniPath());
     QCOMPARE(f.window->PublishLogin().username, QStringLiteral("webuser"));
     QCOMPARE(f.window->PublishLogin().password, QStringLiteral("geheim"));
-    QCOMPARE(f.window->PublishLogin().host.host, QStringLiteral("ftp.example.de"));
+    QCOMPARE(f.window->HostText(), QStringLiteral("ftp.example.de"));
     QCOMPARE(f.window->BaseAddress(), QStringLiteral("https://k.example.de/"));
     QVERIFY(!meter->isHidden());
     QCOMPARE(meter->value(), 10);
@@ -666,7 +666,7 @@ void TestKurzWindow::settingsWithFewerThanFourLines() {
             QStringLiteral("kurz"),
             QStringLiteral("Listenindex außerhalb des gültigen Bereichs (%1)").arg(missingIndex)));
     QCOMPARE(f.window->PublishLogin().username, username);
-    QVERIFY(f.window->PublishLogin().host.host.isEmpty() || missingIndex == 3);
+    QVERIFY(f.window->HostText().isEmpty() || missingIndex == 3);
     QVERIFY(f.window->BaseAddress().isEmpty());
     QVERIFY(f.child<kurz::SegmentedMeter>("meter")->isHidden());
     QVERIFY(!f.edit("edkurz")->isEnabled());
@@ -682,7 +682,7 @@ void TestKurzWindow::clockBefore2017() {
              RecordingDialogs::report(QStringLiteral("kurz"),
                                       QStringLiteral("'0-4320' ist kein gültiger Integerwert.")));
     // What came before the clock stays changed; the code field and the status line do not.
-    QCOMPARE(f.window->PublishLogin().host.host, QStringLiteral("h"));
+    QCOMPARE(f.window->HostText(), QStringLiteral("h"));
     QCOMPARE(f.window->BaseAddress(), QStringLiteral("https://k/"));
     QVERIFY(!f.child<kurz::SegmentedMeter>("meter")->isHidden());
     QVERIFY(f.child<QTimer>("Timer")->isActive());

@@ -23,7 +23,8 @@ const QString Code = QStringLiteral("neu1");
 const QByteArray NewTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\";\r\n"
                             "$conf['neu1'] = \"https://example.org/neu\";\r\n?>\r\n";
 const QString Base = QStringLiteral("https://kurz.example/");
-const QString CancelQuestion = QStringLiteral("Hochladen abbrechen?");
+const QString CancelQuestion =
+    QStringLiteral("Hochladen abbrechen: Hochladen abbrechen? [&Ja|&Nein]");
 const QString DownloadText = QStringLiteral("Lade Link-Tabelle …");
 const QString UploadText = QStringLiteral("Lade hoch …");
 
@@ -140,7 +141,7 @@ void TestPublishFtp::cancelLeavesTheTableWhole() {
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     server.setFileContent(RemoteName, OldTable);
     SlowClick click(server);
-    click.dialogs.yesNoAnswer = true;
+    click.dialogs.questionAnswer = true;
     bool cancelled = false;
     click.onTick = [&] {
         if (cancelled) {
@@ -169,7 +170,7 @@ void TestPublishFtp::closeDuringHungUpload() {
     server.setFileContent(RemoteName, OldTable);
     SlowClick click(server);
     click.window->show();
-    click.dialogs.yesNoAnswer = true;
+    click.dialogs.questionAnswer = true;
     QElapsedTimer sinceClose;
     QElapsedTimer sinceStor;
     click.onTick = [&] {

@@ -23,7 +23,8 @@ namespace {
 const QByteArray Table("<?php\r\n$conf['x1'] = \"/a\";\r\n?>\r\n");
 const QString Base = QStringLiteral("https://k.example.de/");
 const QString Link = QStringLiteral("https://www.example.de/neu");
-const QString CancelQuestion = QStringLiteral("Hochladen abbrechen?");
+const QString CancelQuestion =
+    QStringLiteral("Hochladen abbrechen: Hochladen abbrechen? [&Ja|&Nein]");
 
 // How long the worker waits for the window's thread before the test counts it as frozen.
 constexpr int FrozenAfterMs = 10000;
@@ -205,7 +206,7 @@ void TestPublishWindow::cancel() {
     QFETCH(QString, how);
     PublishFixture f;
     f.web.hangAt = hangAt;
-    f.dialogs.yesNoAnswer = true;
+    f.dialogs.questionAnswer = true;
     bool asked = false;
     f.onTick = [&] {
         if (asked || f.status() != stepText) {
@@ -235,7 +236,7 @@ void TestPublishWindow::declinedCancelGoesOn() {
     PublishFixture f;
     std::atomic<bool> frozen = false;
     f.web.before = [&](const QString&) { frozen = frozen || !f.windowTicks(3); };
-    f.dialogs.yesNoAnswer = false;
+    f.dialogs.questionAnswer = false;
     bool asked = false;
     f.onTick = [&] {
         if (!asked && f.status() == DownloadText) {
@@ -257,7 +258,7 @@ void TestPublishWindow::closeDuringHungTransfer() {
     PublishFixture f;
     f.window->show();
     f.web.hangAt = QStringLiteral("replace");
-    f.dialogs.yesNoAnswer = true;
+    f.dialogs.questionAnswer = true;
     QElapsedTimer sinceClose;
     bool closed = false;
     f.onTick = [&] {
