@@ -28,10 +28,12 @@ const QString CancelQuestion =
 const QString DownloadText = QStringLiteral("Lade Link-Tabelle …");
 const QString UploadText = QStringLiteral("Lade hoch …");
 
+// A server that keeps its reply back costs 3 s (the program waits 60 s): the lock's release after
+// a cancel still waits for it.
 kurz::RemoteOptions testOptions() {
     kurz::RemoteOptions options;
     options.listenMs = 5000;
-    options.replyMs = 20000;
+    options.replyMs = 3000;
     return options;
 }
 
