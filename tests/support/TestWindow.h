@@ -97,7 +97,7 @@ class TestWindow {
             kurz::ProgramServices({dialogs, clipboard, shell, clock, options.passwords},
                                   programFile, options.remoteOptions);
         if (options.makeRemote) {
-            made.makeRemote = options.makeRemote{};
+            made.makeRemote = options.makeRemote;
         }
         made.tableChange = options.tableChange;
         made.tickInterval = std::chrono::hours(1);
