@@ -15,6 +15,8 @@ namespace {
 // poll when a passive data connection is up or libssh2 can go on: with its own longer waits
 // (up to the 200 ms of its connect timer) a publish idled for that long now and then.
 constexpr int PollMs = 20;
+// The longest a step that must run after a cancel (releasing the lock) may take.
+constexpr int CancelledStepMs = 500;
 
 } // namespace
 
@@ -135,9 +137,17 @@ CURLcode CurlTransfer::perform(const QByteArray& url, curl_slist* quote) {
 }
 
 CURLcode CurlTransfer::performEvenIfCancelled(const QByteArray& url, curl_slist* quote) {
+    // After a cancel the user waits for this step (a closing window, for one): a server that
+    // hangs gets half a second, not the full reply time; a lock left behind is broken later as
+    // stale.
+    const bool wasCancelled = m_hooks.cancelled && m_hooks.cancelled->load();
+    if (wasCancelled)
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(CancelledStepMs));
     m_heedCancel = false;
     const CURLcode code = perform(url, quote);
     m_heedCancel = true;
+    if (wasCancelled)
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, 0L);
     return code;
 }
 
