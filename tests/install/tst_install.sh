@@ -61,6 +61,11 @@ window_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 # The installed program: its window appears with that class and closes on request.
 cat >"$work/run.sh" <<SCRIPT
 set -u
+# The display may take a moment to accept clients when the machine is busy.
+for attempt in \$(seq 100); do
+    xwininfo -root >/dev/null 2>&1 && break
+    sleep 0.1
+done
 "$prefix/bin/kurz" &
 pid=\$!
 window=
