@@ -1,18 +1,17 @@
 #include "ProgramServices.h"
 
+#include "SettingsPlace.h"
 #include "UserFiles.h"
-
-#include <QFileInfo>
 
 namespace kurz {
 
 TkurzServices ProgramServices(const WindowAdapters& adapters, const QString& programFile,
                               const RemoteOptions& remoteOptions) {
-    // Trusted certificates and host keys live beside kurz.ini, in the program's folder.
+    // Trusted certificates and host keys live beside the kurz.ini in use: in the program's
+    // folder, or in the user's configuration folder where the program's folder is read-only.
     RemoteOptions options = remoteOptions;
     if (options.knownHostsFile.isEmpty()) {
-        options.knownHostsFile = KnownHostsFileBeside(QFileInfo(programFile).absolutePath() +
-                                                      QStringLiteral("/kurz.ini"));
+        options.knownHostsFile = KnownHostsFileBeside(SettingsFilePath(programFile));
     }
     if (options.userKnownHostsFile.isEmpty()) {
         options.userKnownHostsFile = OpenSshKnownHostsFile();
@@ -24,6 +23,10 @@ TkurzServices ProgramServices(const WindowAdapters& adapters, const QString& pro
         .clock = adapters.clock,
         .makeRemote = [options](const Login& login,
                                 RemoteHooks hooks) { return MakeRemote(login, options, hooks); },
+        .requestWeb =
+            [options](const QString& address, const RemoteHooks& hooks) {
+                return RequestWebAddress(address, options, hooks);
+            },
         .tableChange = {},
         .programFile = programFile,
         .passwords = adapters.passwords,

@@ -16,8 +16,9 @@ struct WindowAdapters {
 };
 
 // The window's services as the program wires them: the given adapters and the publishing
-// module's Remotes (MakeRemote with options; the known-hosts files, where options leaves them
-// empty, are kurz's own beside kurz.ini and the user's OpenSSH one). The program, its screenshots
+// module's Remotes and web request (MakeRemote, RequestWebAddress with options; the known-hosts
+// files, where options leaves them empty, are kurz's own beside the kurz.ini in use and the
+// user's OpenSSH one). The program, its screenshots
 // and the tests make their windows through this one function; tests then change what they fake.
 TkurzServices ProgramServices(const WindowAdapters& adapters, const QString& programFile,
                               const RemoteOptions& remoteOptions = {});

@@ -16,8 +16,18 @@ constexpr std::chrono::milliseconds AnswerPoll{50};
 
 PublishRun::PublishRun(RemoteMaker makeRemote, TableChange change, TableChangeOptions options,
                        PublishReports reports)
-    : m_makeRemote(std::move(makeRemote)), m_change(std::move(change)),
-      m_options(std::move(options)), m_reports(std::move(reports)) {}
+    : PublishRun(
+          [makeRemote = std::move(makeRemote), change = std::move(change),
+           options = std::move(options)](RemoteHooks hooks, const TableChangeEvents& events) {
+              TableChangeOptions withCancel = options;
+              withCancel.cancelled = hooks.cancelled;
+              const std::unique_ptr<Remote> remote = makeRemote(std::move(hooks));
+              ChangeRemoteTable(*remote, change, events, withCancel);
+          },
+          std::move(reports)) {}
+
+PublishRun::PublishRun(Job job, PublishReports reports)
+    : m_job(std::move(job)), m_reports(std::move(reports)) {}
 
 PublishRun::~PublishRun() {
     cancel();
@@ -99,10 +109,7 @@ void PublishRun::work() {
         hooks.askTrust = [this](const TrustQuestion& question) {
             return askOnWindowThread(question);
         };
-        TableChangeOptions options = m_options;
-        options.cancelled = m_hooks.cancelled;
-        const std::unique_ptr<Remote> remote = m_makeRemote(std::move(hooks));
-        ChangeRemoteTable(*remote, m_change, events, options);
+        m_job(std::move(hooks), events);
     } catch (...) {
         m_failure = std::current_exception();
     }

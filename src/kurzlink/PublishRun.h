@@ -26,21 +26,27 @@ struct PublishReports {
     std::function<bool(const TrustQuestion&)> askTrust;
 };
 
-// One change of the remote link table on a worker thread of its own, so that the window stays
-// alive while the transfers wait for the server.
+// One change of the remote link table, or another job against the web space (the settings
+// check), on a worker thread of its own, so that the window stays alive while the transfers wait
+// for the server.
 //
 // wait() starts the worker and runs the window's event loop until the worker is done: the
 // window repaints, the timer ticks and the reports arrive in between. It then returns normally
-// or throws what the change threw (RemoteTableError, the change's own refusal, PublishCancelled).
+// or throws what the job threw (RemoteTableError, the change's own refusal, PublishCancelled).
 // cancel() may be called from any event meanwhile; the Remote then stops within a moment.
 // The destructor cancels and joins, so no thread and no connection outlives the run.
 class PublishRun : public QObject {
   public:
     using RemoteMaker = std::function<std::unique_ptr<Remote>(RemoteHooks)>;
     using TableChange = std::function<void(const QByteArray& bytes, TextLineList& table)>;
+    // A job on the worker: hooks for its Remotes (trust questions and progress reach the window,
+    // the cancel flag is the run's), events for its steps and notes.
+    using Job = std::function<void(RemoteHooks hooks, const TableChangeEvents& events)>;
 
+    // The change of the remote table through ChangeRemoteTable.
     PublishRun(RemoteMaker makeRemote, TableChange change, TableChangeOptions options,
                PublishReports reports);
+    PublishRun(Job job, PublishReports reports);
     ~PublishRun() override;
     PublishRun(const PublishRun&) = delete;
     PublishRun& operator=(const PublishRun&) = delete;
@@ -55,9 +61,7 @@ class PublishRun : public QObject {
     void post(std::function<void()> call);
     void join();
 
-    RemoteMaker m_makeRemote;
-    TableChange m_change;
-    TableChangeOptions m_options;
+    Job m_job;
     PublishReports m_reports;
     RemoteHooks m_hooks;
     std::thread m_worker;

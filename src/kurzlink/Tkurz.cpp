@@ -195,15 +195,20 @@ void Tkurz::buildCard2() {
                       false, 5);
     btsavekonfig = addButton(Card2, "btsavekonfig", QStringLiteral("Speichern"),
                              QRect(360, 143, 103, 25), Card::Anchor::LeftTop);
+    // Beside the password, under "Verkürzen": there is no room for a longer text on the card.
+    btPruefen = addButton(Card2, "btPruefen", QStringLiteral("Prüfen"), QRect(353, 43, 110, 25),
+                          Card::Anchor::RightTop);
+    btPruefen->setToolTip(QStringLiteral("Einstellungen prüfen: Anmeldung, config.php und die "
+                                         "Weiterleitung eines Kurzlinks"));
     cbSchluesselbund = new QCheckBox(QStringLiteral("Passwort im Schlüsselbund speichern"), Card2);
     cbSchluesselbund->setObjectName(QStringLiteral("cbSchluesselbund"));
     Card2->place(cbSchluesselbund, scaled(QRect(16, 145, 335, 21)));
 }
 
 void Tkurz::setTabOrders() {
-    const QList<QWidget*> order = {edmachkurz, btKuerzen,        btupload,    btExit,     btKonfig,
-                                   edkurz,     btKurz,           edBenutzer,  edPasswort, edHost,
-                                   edBasis,    cbSchluesselbund, btsavekonfig};
+    const QList<QWidget*> order = {edmachkurz, btKuerzen,        btupload,     btExit,     btKonfig,
+                                   edkurz,     btKurz,           edBenutzer,   edPasswort, edHost,
+                                   edBasis,    cbSchluesselbund, btsavekonfig, btPruefen};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -216,6 +221,7 @@ void Tkurz::connectHandlers() {
     on(btKonfig, &Tkurz::btKonfigClick);
     on(btKurz, &Tkurz::btKurzClick);
     on(btsavekonfig, &Tkurz::btsavekonfigClick);
+    on(btPruefen, &Tkurz::btPruefenClick);
     on(btExit, &Tkurz::btExitClick);
     on(btKuerzen, &Tkurz::btKuerzenClick);
     on(btupload, &Tkurz::btuploadClick);

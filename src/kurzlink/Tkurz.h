@@ -27,10 +27,10 @@ class PublishRun;
 class SegmentedMeter;
 
 // The program's single window "Links verkürzen" (object name "kurz"): card 1 makes a short code
-// and uploads it, card 2 holds the four settings. Every handler runs inside one guard that
-// turns its failures into message boxes, so the window always goes on. "Hochladen" runs its
-// transfers on a worker thread: meanwhile the window shows the step, refuses the other buttons
-// and asks before "Fertig!", Esc or closing cancel the publish.
+// and uploads it, card 2 holds the four settings and checks them against the web space. Every
+// handler runs inside one guard that turns its failures into message boxes, so the window always
+// goes on. "Hochladen" runs its transfers on a worker thread: meanwhile the window shows the step,
+// refuses the other buttons and asks before "Fertig!", Esc or closing cancel the publish.
 class Tkurz : public QWidget {
     Q_OBJECT
   public:
@@ -41,6 +41,7 @@ class Tkurz : public QWidget {
     void FormCreate();
     void btKonfigClick();
     void btsavekonfigClick();
+    void btPruefenClick();
     void btKurzClick();
     void Card2Click();
     void Label1Click();
@@ -61,6 +62,7 @@ class Tkurz : public QWidget {
     const Login& PublishLogin() const { return m_login; }
     const QString& HostText() const { return m_hostSetting; }
     bool isPublishing() const { return m_publish != nullptr; }
+    bool isCheckingSettings() const { return m_check != nullptr; }
     bool hasConfigEditLines() const { return m_configEditLines.has_value(); }
 
     // Runs handler like an event of the window: failures end in message boxes.
@@ -110,6 +112,10 @@ class Tkurz : public QWidget {
     // in the status line; then the silent stop.
     [[noreturn]] void showFailedPublish(std::exception_ptr failure);
     void setPublishing(PublishRun* run);
+    // While the settings check runs, the settings card refuses input and shows it is busy.
+    void setCheckingSettings(PublishRun* run);
+    // The question whether to trust a certificate or host key, on the window's thread.
+    bool askTrust(const TrustQuestion& question);
     void showPublishStep(PublishStep step);
     void showProgress(qint64 done, qint64 total);
     // Asks whether to cancel the publish that runs, and cancels it when told to; true when
@@ -142,6 +148,7 @@ class Tkurz : public QWidget {
     LabeledEdit* edHost = nullptr;
     LabeledEdit* edBasis = nullptr;
     QPushButton* btsavekonfig = nullptr;
+    QPushButton* btPruefen = nullptr;
     QCheckBox* cbSchluesselbund = nullptr;
     QTimer* Timer = nullptr;
 
@@ -152,6 +159,7 @@ class Tkurz : public QWidget {
     Login m_login;
     QString m_hostSetting;
     PublishRun* m_publish = nullptr;
+    PublishRun* m_check = nullptr;
     QString m_stepText;
     std::optional<TextLineList> m_configEditLines;
     std::optional<TextLineList> m_configUseLines;

@@ -4,6 +4,7 @@
 #include "PasswordStore.h"
 #include "Remote.h"
 #include "RemoteTable.h"
+#include "WebProbe.h"
 
 #include <QString>
 #include <chrono>
@@ -27,6 +28,9 @@ struct TkurzServices {
     // Makes the Remote of one publish for the settings taken at "Verkürzen". Called on the
     // publish's worker thread; the hooks report back to the window.
     std::function<std::unique_ptr<Remote>(const Login&, RemoteHooks)> makeRemote;
+    // Requests a web address without following redirects (the settings check); called on a
+    // worker thread, hooks.cancelled stops it.
+    std::function<WebAnswer(const QString& address, const RemoteHooks& hooks)> requestWeb;
     // The lock and retries of a change of the remote table.
     TableChangeOptions tableChange;
     // The program file: kurz.ini is kept in its folder when it may be (SettingsFilePath), its

@@ -1,4 +1,5 @@
-// The window's start, its configuration card and its two web page labels.
+// The window's start, its configuration card with the settings check, and its two web page
+// labels.
 #include "Tkurz.h"
 
 #include "Clipboard.h"
@@ -6,12 +7,15 @@
 #include "KurzError.h"
 #include "LabeledEdit.h"
 #include "PageAddresses.h"
+#include "PublishRun.h"
 #include "SettingsFile.h"
 #include "SettingsPlace.h"
+#include "SetupCheck.h"
 #include "Shell.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QPushButton>
 
 namespace kurz {
 
@@ -87,6 +91,63 @@ void Tkurz::btsavekonfigClick() {
         refuse(MessageType::Warning, refused.message() + QLatin1Char('\r') + AbortedLine);
     } catch (const KeyringError& refused) {
         refuse(MessageType::Warning, refused.message() + QLatin1Char('\r') + AbortedLine);
+    }
+}
+
+void Tkurz::btPruefenClick() {
+    // The values in the fields, saved or not: the check is for trying settings out.
+    const SetupFields fields{edBenutzer->text(), edPasswort->text(), edHost->text(),
+                             edBasis->text()};
+    const auto makeRemote = m_services.makeRemote;
+    const auto requestWeb = m_services.requestWeb;
+    const QString tableName = m_services.tableChange.tableName;
+    // Written by the worker, read after the run has joined it.
+    std::vector<CheckedStep> steps;
+    PublishRun run(
+        [&steps, fields, makeRemote, requestWeb, tableName](RemoteHooks hooks,
+                                                            const TableChangeEvents&) {
+            const SetupCheckServices services{
+                .makeRemote = [&](const Login& login) { return makeRemote(login, hooks); },
+                .requestWeb = [&](const QString& address) { return requestWeb(address, hooks); },
+            };
+            steps = CheckSetup(fields, tableName, services);
+        },
+        PublishReports{
+            .step = {},
+            .note = {},
+            .progress = {},
+            .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
+        });
+    std::exception_ptr failure;
+    setCheckingSettings(&run);
+    try {
+        run.wait();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    setCheckingSettings(nullptr);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const PublishCancelled&) {
+            // Stopped by Esc or by closing the window: nothing to report.
+            throw SilentAbort{};
+        }
+    }
+    m_services.dialogs.showMessage(SetupCheckFailed(steps) ? MessageType::Warning
+                                                           : MessageType::Information,
+                                   SetupCheckReport(steps), MessageButton::Ok);
+}
+
+void Tkurz::setCheckingSettings(PublishRun* run) {
+    m_check = run;
+    const bool idle = run == nullptr;
+    Card2->setEnabled(idle);
+    btPruefen->setText(idle ? QStringLiteral("Prüfen") : QStringLiteral("Prüfe …"));
+    if (idle) {
+        Card2->unsetCursor();
+    } else {
+        Card2->setCursor(Qt::BusyCursor);
     }
 }
 

@@ -85,12 +85,7 @@ void Tkurz::publishEntry(const QString& code, const QString& link) {
             .step = [this](PublishStep step) { showPublishStep(step); },
             .note = [this](const QString& note) { lbresult->setText(note); },
             .progress = [this](qint64 done, qint64 total) { showProgress(done, total); },
-            .askTrust =
-                [this](const TrustQuestion& question) {
-                    return m_services.dialogs.askQuestion(
-                        windowTitle(), TrustQuestionText(question), QStringLiteral("&Vertrauen"),
-                        QStringLiteral("Abbrechen"));
-                },
+            .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
         });
     const QString statusBefore = lbresult->text();
     std::exception_ptr failure;
@@ -106,6 +101,12 @@ void Tkurz::publishEntry(const QString& code, const QString& link) {
         lbresult->setText(statusBefore);
         showFailedPublish(failure);
     }
+}
+
+bool Tkurz::askTrust(const TrustQuestion& question) {
+    return m_services.dialogs.askQuestion(windowTitle(), TrustQuestionText(question),
+                                          QStringLiteral("&Vertrauen"),
+                                          QStringLiteral("Abbrechen"));
 }
 
 void Tkurz::showFailedPublish(std::exception_ptr failure) {
@@ -212,6 +213,10 @@ void Tkurz::btExitClick() {
 }
 
 void Tkurz::closeEvent(QCloseEvent* event) {
+    if (m_check) {
+        // The check changes nothing on the server: it stops without a question.
+        m_check->cancel();
+    }
     if (confirmCancel()) {
         event->accept();
     } else {
@@ -222,6 +227,10 @@ void Tkurz::closeEvent(QCloseEvent* event) {
 void Tkurz::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && m_publish) {
         confirmCancel();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && m_check) {
+        m_check->cancel();
         return;
     }
     QWidget::keyPressEvent(event);

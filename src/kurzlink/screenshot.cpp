@@ -1,6 +1,6 @@
 // Takes pictures of the window for a look at its layout: card 1 at start, card 1 during a
 // cool-down, card 2 with settings, and two message boxes; with a server given, card 1 during a
-// publish to it as well.
+// publish to it and the box of the settings check as well.
 // Usage: kurz_screenshot OUTPUT_FOLDER [HOST USER PASSWORD]   (the password may come in the
 // environment variable KURZ_SCREENSHOT_PASSWORD instead)
 // The window works in a temporary folder of its own, so no kurz.ini of the user is touched.
@@ -26,15 +26,24 @@ bool save(QWidget* widget, const QString& folder, const QString& name) {
     return saved;
 }
 
-// Clicks button and photographs the modal box that it opens, then closes the box.
+// Clicks button and photographs the modal box that it opens (within 20 s: the settings check
+// asks the servers first), then closes the box.
 bool shootBox(QPushButton* button, const QString& folder, const QString& name) {
     bool saved = false;
-    QTimer::singleShot(500, [&] {
+    QTimer look;
+    look.setInterval(100);
+    int looks = 0;
+    QObject::connect(&look, &QTimer::timeout, [&] {
         if (QWidget* box = QApplication::activeModalWidget()) {
+            QTest::qWait(200); // laid out and painted
+            look.stop();
             saved = save(box, folder, name);
             box->close();
+        } else if (++looks > 200) {
+            look.stop();
         }
     });
+    look.start();
     button->click();
     return saved;
 }
@@ -108,5 +117,11 @@ int main(int argc, char* argv[]) {
     window.findChild<QPushButton*>(QStringLiteral("btKonfig"))->click();
     QTest::qWait(50);
     ok = save(&window, folder, QStringLiteral("card2")) && ok;
+    if (publish) {
+        // "Prüfen" with the server's settings; the base address is the example one.
+        ok = shootBox(window.findChild<QPushButton*>(QStringLiteral("btPruefen")), folder,
+                      QStringLiteral("box-check")) &&
+             ok;
+    }
     return ok ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 
 namespace kurz {
 
-enum class MessageType { Warning, Error };
+enum class MessageType { Information, Warning, Error };
 enum class MessageButton { Ok, Abort };
 
 // Message boxes, questions, the file chooser and the beep. The real one uses Qt widgets
@@ -12,7 +12,8 @@ enum class MessageButton { Ok, Abort };
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
-    // Warning: caption "Warnung"; error: caption "Fehler". Lines of text are separated by CR.
+    // Information: caption "Information"; warning: caption "Warnung"; error: caption "Fehler".
+    // Lines of text are separated by CR.
     virtual void showMessage(MessageType type, const QString& text, MessageButton button) = 0;
     // The default error report: caption = application title, error icon, button OK.
     virtual void showErrorReport(const QString& title, const QString& text) = 0;

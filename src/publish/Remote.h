@@ -64,6 +64,8 @@ struct RemoteOptions {
     int stallMs = 30000;
     // The largest download taken into memory.
     qint64 maxDownloadBytes = 512LL * 1024 * 1024;
+    // The whole request of a short link over HTTP(S) in the settings check (WebProbe.h).
+    int webTimeoutMs = 10000;
     // Trusted certificates and host keys (beside kurz.ini), and the user's OpenSSH known_hosts
     // (read only; empty: not read).
     QString knownHostsFile;

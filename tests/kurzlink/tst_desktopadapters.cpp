@@ -102,6 +102,8 @@ void TestDesktopAdapters::messageBoxes_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("buttonText");
+    QTest::newRow("information") << kurz::MessageType::Information << kurz::MessageButton::Ok
+                                 << "Information" << int(QMessageBox::Information) << "OK";
     QTest::newRow("warning") << kurz::MessageType::Warning << kurz::MessageButton::Ok << "Warnung"
                              << int(QMessageBox::Warning) << "OK";
     QTest::newRow("error OK") << kurz::MessageType::Error << kurz::MessageButton::Ok << "Fehler"

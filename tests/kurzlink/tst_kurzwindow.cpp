@@ -168,7 +168,7 @@ void TestKurzWindow::layout_data() {
         {"Card2", {1, 1, 482, 179}},           {"btKurz", {353, 10, 110, 25}},
         {"edBenutzer", {112, 9, 209, 25}},     {"edPasswort", {112, 43, 209, 25}},
         {"edHost", {112, 77, 351, 25}},        {"edBasis", {112, 112, 351, 25}},
-        {"btsavekonfig", {360, 143, 103, 25}},
+        {"btsavekonfig", {360, 143, 103, 25}}, {"btPruefen", {353, 43, 110, 25}},
     };
     for (const auto& [name, design] : card1) {
         QTest::newRow(name) << QString::fromLatin1(name) << design << false;
@@ -333,6 +333,7 @@ void TestKurzWindow::tabOrder() {
     QCOMPARE(focusAfterTab(w), f.edit("edHost"));
     QCOMPARE(focusAfterTab(w), f.edit("edBasis"));
     QCOMPARE(focusAfterTab(w), f.button("btsavekonfig"));
+    QCOMPARE(focusAfterTab(w), f.button("btPruefen"));
     QCOMPARE(focusAfterTab(w), f.button("btKurz"));
     QTest::mouseClick(f.button("btKurz"), Qt::LeftButton);
     QCOMPARE(w->focusWidget(), f.edit("edmachkurz"));

@@ -99,8 +99,9 @@ class RecordingDialogs : public kurz::Dialogs {
     }
     static QString box(kurz::MessageType type, kurz::MessageButton button, const QString& text) {
         return QStringLiteral("%1 box with %2: %3")
-            .arg(type == kurz::MessageType::Error ? QStringLiteral("error")
-                                                  : QStringLiteral("warning"),
+            .arg(type == kurz::MessageType::Error     ? QStringLiteral("error")
+                 : type == kurz::MessageType::Warning ? QStringLiteral("warning")
+                                                      : QStringLiteral("information"),
                  button == kurz::MessageButton::Abort ? QStringLiteral("Abort")
                                                       : QStringLiteral("OK"),
                  text);

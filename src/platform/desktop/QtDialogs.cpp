@@ -39,9 +39,16 @@ QString QtDialogs::displayText(const QString& text) {
 }
 
 void QtDialogs::showMessage(MessageType type, const QString& text, MessageButton button) {
-    const bool warning = type == MessageType::Warning;
-    runBox(m_parent, warning ? QMessageBox::Warning : QMessageBox::Critical,
-           warning ? QStringLiteral("Warnung") : QStringLiteral("Fehler"), text,
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QString caption = QStringLiteral("Fehler");
+    if (type == MessageType::Information) {
+        icon = QMessageBox::Information;
+        caption = QStringLiteral("Information");
+    } else if (type == MessageType::Warning) {
+        icon = QMessageBox::Warning;
+        caption = QStringLiteral("Warnung");
+    }
+    runBox(m_parent, icon, caption, text,
            button == MessageButton::Abort ? QStringLiteral("&Abbrechen") : QStringLiteral("OK"));
 }
 

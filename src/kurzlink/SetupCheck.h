@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Remote.h"
+#include "WebProbe.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kurz {
+
+// The four settings as they stand in the fields of the settings card, saved or not.
+struct SetupFields {
+    QString username;
+    QString password;
+    QString host;
+    QString baseAddress;
+};
+
+// One step of the settings check and how it went; detail is German.
+struct CheckedStep {
+    enum class Outcome { Passed, Failed, NotChecked };
+    QString name;
+    Outcome outcome = Outcome::NotChecked;
+    QString detail;
+};
+
+// What the check reaches outside itself; the window wires the program's Remotes and the web
+// request, tests may hand in their own.
+struct SetupCheckServices {
+    std::function<std::unique_ptr<Remote>(const Login&)> makeRemote;
+    std::function<WebAnswer(const QString& address)> requestWeb;
+};
+
+// Checks the whole chain of a short link with the given settings, one step after the other:
+// "Anmeldung" (the Host setting taken apart, connect and log in with its connection kind),
+// "Link-Tabelle" (download tableName and check it as a publish does: CheckTable), "Weiterleitung"
+// (request the base address plus the newest code of the table and expect the redirect to that
+// code's link). A step after a failed one is not checked. Nothing is changed on the server: no
+// lock, no upload. PublishCancelled passes through when the user stops the check.
+std::vector<CheckedStep> CheckSetup(const SetupFields& fields, const QString& tableName,
+                                    const SetupCheckServices& services);
+
+// Why answer is not the redirect from address to link (German); nullopt when it is.
+std::optional<QString> RedirectFault(const WebAnswer& answer, const QString& address,
+                                     const QString& link);
+
+// The steps as the lines of one message: "✓ Anmeldung: …", "✗ …", "– …: nicht geprüft …".
+QString SetupCheckReport(const std::vector<CheckedStep>& steps);
+
+// Whether a step failed (a step not checked after passed ones is no failure: an empty table).
+bool SetupCheckFailed(const std::vector<CheckedStep>& steps);
+
+} // namespace kurz

@@ -1,0 +1,90 @@
+#include "WebProbe.h"
+
+#include "CurlTransfer.h"
+#include "RemoteTable.h"
+
+#include <QUrl>
+
+namespace kurz {
+
+namespace {
+
+// The resolver's pages are a line of text; a larger body is not read to its end.
+constexpr qint64 BodyLimit = 64 * 1024;
+
+void checkAddress(const QString& address, const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        HasControlChar(address)) {
+        throw WebProbeError(
+            QStringLiteral("„%1“ ist keine Web-Adresse: Die Basisadresse muss mit http:// oder "
+                           "https:// und dem Namen des Webservers beginnen.")
+                .arg(address));
+    }
+}
+
+QString failureText(CURLcode code, const QUrl& url, const RemoteOptions& options,
+                    const CurlTransfer& transfer) {
+    const QString host = url.host();
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Den Webserver „%1“ gibt es nicht (der Name ist unbekannt).")
+            .arg(host);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Der Webserver „%1“ nimmt keine Verbindung an.").arg(host);
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Der Webserver „%1“ hat nicht innerhalb von %2 s geantwortet.")
+            .arg(host)
+            .arg(WholeSeconds(options.webTimeoutMs));
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Das Zertifikat des Webservers „%1“ ist nicht gültig: %2")
+            .arg(host, transfer.errorText());
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("Die Adresse „%1“ ist ungültig.").arg(url.toDisplayString());
+    default:
+        return QStringLiteral("Der Webserver „%1“ antwortet nicht: %2")
+            .arg(host, transfer.errorText());
+    }
+}
+
+} // namespace
+
+bool IsRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+WebAnswer RequestWebAddress(const QString& address, const RemoteOptions& options,
+                            const RemoteHooks& hooks) {
+    const QUrl url(address, QUrl::StrictMode);
+    checkAddress(address, url);
+    RemoteHooks quiet = hooks;
+    quiet.progress = nullptr;
+    quiet.askTrust = nullptr;
+    CurlTransfer transfer(quiet);
+    CURL* handle = transfer.handle();
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(options.webTimeoutMs));
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, options.caFile.toUtf8().constData());
+    QByteArray body;
+    const CURLcode code = transfer.download(url.toEncoded(), body, BodyLimit, nullptr);
+    if (transfer.cancelled())
+        throw PublishCancelled{};
+    // A long page is cut off on purpose: its status and headers have arrived.
+    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.downloadTooLarge()))
+        throw WebProbeError(failureText(code, url, options, transfer));
+    WebAnswer answer;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl_header* location = nullptr;
+    if (curl_easy_header(handle, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK)
+        answer.location = QString::fromUtf8(location->value);
+    return answer;
+}
+
+} // namespace kurz

@@ -1,0 +1,399 @@
+// "Prüfen" on the settings card: the whole chain of a short link checked with the values in the
+// fields, against a real FTP server (pyftpdlib, plain and FTPES) whose web space PHP's built-in
+// web server serves with the real server/ resolver. Each case checks the box the user sees and
+// that nothing on the server changed. The judgement of a web server's answer has a table of its
+// own.
+#include "PhpWebServer.h"
+#include "PyFtpServer.h"
+#include "SetupCheck.h"
+#include "TestWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using kurz::MessageButton;
+using kurz::MessageType;
+using namespace kurz::test;
+
+namespace {
+
+const QByteArray Table = "<?php\r\n$conf['alt'] = \"https://example.org/alt\";\r\n"
+                         "$conf['neu1'] = \"https://example.org/neu?a=1&b=2\";\r\n?>\r\n";
+
+// The texts of the steps that depend on the servers.
+QString loggedIn(const FtpTestServer& ftp, const QString& kind) {
+    return QStringLiteral("✓ Anmeldung: Angemeldet als „%1“ bei 127.0.0.1 (%2).")
+        .arg(ftp.user(), kind);
+}
+const QString TableRead =
+    QStringLiteral("✓ Link-Tabelle: config.php gelesen: 2 Links, für den Server lesbar.");
+QString redirected(const QString& base) {
+    return QStringLiteral("✓ Weiterleitung: „%1neu1“ leitet auf "
+                          "„https://example.org/neu?a=1&b=2“ weiter.")
+        .arg(base);
+}
+const QString NotChecked = QStringLiteral("nicht geprüft.");
+
+// The table as UTF-16 LE with its byte-order mark, as an editor saves it.
+QByteArray utf16Le(const QByteArray& utf8) {
+    QByteArray bytes("\xFF\xFE");
+    for (QChar c : QString::fromUtf8(utf8)) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+kurz::RemoteOptions shortOptions(const QString& caFile = {}) {
+    kurz::RemoteOptions options;
+    options.listenMs = 2000;
+    options.replyMs = 5000;
+    options.connectMs = 5000;
+    options.stallMs = 5000;
+    options.webTimeoutMs = 5000;
+    options.caFile = caFile;
+    return options;
+}
+
+// The FTP server's web space with the resolver in it, served by php -S; the window's settings
+// card open with the fields filled for both.
+class CheckSite {
+  public:
+    explicit CheckSite(PyFtpServer::Tls tls = PyFtpServer::Tls::None)
+        : ftp(tls),
+          window(WithRemoteOptions(shortOptions(
+              tls != PyFtpServer::Tls::Ca ? QString() : ftp.filePath(QStringLiteral("ca.pem"))))) {}
+
+    // False with a message when a server does not come up.
+    bool start(QString& error) {
+        if (!ftp.isRunning()) {
+            error = ftp.errorString();
+            return false;
+        }
+        const QDir server(qEnvironmentVariable("KURZ_SOURCE_DIR") + QStringLiteral("/server"));
+        for (const QString& name :
+             {QStringLiteral("index.php"), QStringLiteral("kurz-cache.php")}) {
+            ftp.setFileContent(name, fileBytes(server.filePath(name)));
+        }
+        ftp.setFileContent(QStringLiteral("config.php"), Table);
+        if (!web.start(ftp.webDir())) {
+            error = web.errorString();
+            return false;
+        }
+        base = QStringLiteral("http://127.0.0.1:%1/").arg(web.port());
+        window.click("btKonfig");
+        fill(ftp.user(), ftp.password(), QStringLiteral("ftp://") + ftp.host() + QLatin1Char('/'),
+             base);
+        return true;
+    }
+
+    void fill(const QString& login, const QString& password, const QString& host,
+              const QString& baseAddress) const {
+        window.edit("edBenutzer")->setText(login);
+        window.edit("edPasswort")->setText(password);
+        window.edit("edHost")->setText(host);
+        window.edit("edBasis")->setText(baseAddress);
+    }
+
+    // Clicks "Prüfen" and returns when the check is over.
+    void check() const { window.click("btPruefen"); }
+
+    // What the server holds, to compare before and after a check.
+    QString serverState() const {
+        QString state = ftp.files().join(QLatin1Char(' '));
+        if (ftp.hasFile(QStringLiteral("config.php"))) {
+            state += QLatin1Char('\n') +
+                     QString::fromLatin1(ftp.fileContent(QStringLiteral("config.php")).toHex());
+        }
+        return state;
+    }
+    // The commands that would change something on the server.
+    QStringList changingCommands() const {
+        QStringList changing;
+        for (const QString& command : ftp.commands()) {
+            for (const char* verb : {"STOR", "APPE", "DELE", "RNFR", "RNTO", "MKD", "RMD"}) {
+                if (command.startsWith(QLatin1String(verb))) {
+                    changing.append(command);
+                }
+            }
+        }
+        return changing;
+    }
+
+    static QByteArray fileBytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    PyFtpServer ftp;
+    PhpWebServer web;
+    TestWindow window;
+    QString base;
+};
+
+QString lines(const QStringList& steps) {
+    return steps.join(QStringLiteral("\r\r"));
+}
+
+} // namespace
+
+class TestSetupCheck : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void goodSetup_data();
+    void goodSetup();
+    void faultsNamed_data();
+    void faultsNamed();
+    void emptyTableIsNoFault();
+    void untrustedCertificateAsked();
+    void escStopsAHangingCheck();
+    void redirectJudged_data();
+    void redirectJudged();
+};
+
+void TestSetupCheck::goodSetup_data() {
+    QTest::addColumn<int>("tls");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("passive FTP") << int(PyFtpServer::Tls::None) << "ftp://"
+                                 << "FTP, passiv";
+    QTest::newRow("classic FTP") << int(PyFtpServer::Tls::None) << ""
+                                 << "FTP, aktiv";
+    QTest::newRow("FTPES") << int(PyFtpServer::Tls::Ca) << "ftpes://"
+                           << "FTPES";
+}
+
+// Every step ✓, in an information box; the fields were never saved, and the server is as it was.
+void TestSetupCheck::goodSetup() {
+    QFETCH(int, tls);
+    QFETCH(QString, prefix);
+    QFETCH(QString, kind);
+    CheckSite site(static_cast<PyFtpServer::Tls>(tls));
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    site.window.edit("edHost")->setText(prefix + site.ftp.host());
+    const QString before = site.serverState();
+    const QByteArray iniBefore = site.window.iniBytes();
+
+    site.check();
+
+    QCOMPARE(
+        site.window.dialogs.single(),
+        RecordingDialogs::box(MessageType::Information, MessageButton::Ok,
+                              lines({loggedIn(site.ftp, kind), TableRead, redirected(site.base)})));
+    QVERIFY(site.window.dialogs.asked.isEmpty());
+    QCOMPARE(site.serverState(), before);
+    QCOMPARE(site.changingCommands(), QStringList());
+    QCOMPARE(site.window.iniBytes(), iniBefore);
+    QVERIFY(site.window.button("btPruefen")->isEnabled());
+    QCOMPARE(site.window.button("btPruefen")->text(), QStringLiteral("Prüfen"));
+}
+
+void TestSetupCheck::faultsNamed_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("failedStep"); // 0 login, 1 table, 2 redirect
+    QTest::addColumn<QString>("reason"); // a part of the failed step's line
+    QTest::newRow("wrong password") << "password" << 0 << "Anmeldung abgelehnt";
+    QTest::newRow("Host setting refused") << "host" << 0 << "Verbindungsart";
+    QTest::newRow("missing config.php")
+        << "no table" << 1 << "config.php gibt es im Anmeldeordner nicht";
+    QTest::newRow("wrong folder") << "folder" << 1 << "config.php gibt es im Ordner „k/“ nicht";
+    QTest::newRow("UTF-16 table") << "utf16" << 1 << "UTF-16";
+    QTest::newRow("no <?php") << "no php" << 1 << "<?php";
+    QTest::newRow("wrong base address (404)") << "base" << 2 << "gibt es nicht (404)";
+    QTest::newRow("base address without scheme") << "no scheme" << 2 << "keine Web-Adresse";
+    QTest::newRow("web server down") << "web down" << 2 << "nimmt keine Verbindung an";
+}
+
+// The failed step ✗ with its reason, the steps before it ✓, those after it not checked; a
+// warning box; the server as it was.
+void TestSetupCheck::faultsNamed() {
+    QFETCH(QString, fault);
+    QFETCH(int, failedStep);
+    QFETCH(QString, reason);
+    CheckSite site;
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    QTcpServer closedPort;
+    if (fault == QLatin1String("password")) {
+        site.window.edit("edPasswort")->setText(QStringLiteral("falsch"));
+    } else if (fault == QLatin1String("host")) {
+        site.window.edit("edHost")->setText(QStringLiteral("http://") + site.ftp.host());
+    } else if (fault == QLatin1String("no table")) {
+        QVERIFY(QFile::remove(QDir(site.ftp.webDir()).filePath(QStringLiteral("config.php"))));
+    } else if (fault == QLatin1String("folder")) {
+        site.window.edit("edHost")->setText(QStringLiteral("ftp://") + site.ftp.host() +
+                                            QStringLiteral("/k/"));
+    } else if (fault == QLatin1String("utf16")) {
+        site.ftp.setFileContent(QStringLiteral("config.php"), utf16Le(Table));
+    } else if (fault == QLatin1String("no php")) {
+        site.ftp.setFileContent(QStringLiteral("config.php"),
+                                QByteArray(Table).replace("<?php\r\n", ""));
+    } else if (fault == QLatin1String("base")) {
+        site.window.edit("edBasis")->setText(site.base + QStringLiteral("falsch/"));
+    } else if (fault == QLatin1String("no scheme")) {
+        site.window.edit("edBasis")->setText(QStringLiteral("127.0.0.1/"));
+    } else if (fault == QLatin1String("web down")) {
+        // A port taken and then freed: nobody listens there.
+        QVERIFY(closedPort.listen(QHostAddress::LocalHost));
+        const quint16 port = closedPort.serverPort();
+        closedPort.close();
+        site.window.edit("edBasis")->setText(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    }
+    const QString before = site.serverState();
+
+    site.check();
+
+    QCOMPARE(site.window.dialogs.shown.size(), 1);
+    const RecordingDialogs::Shown& box = site.window.dialogs.shown.first();
+    QCOMPARE(box.type, MessageType::Warning);
+    const QStringList steps = box.text.split(QStringLiteral("\r\r"));
+    QCOMPARE(steps.size(), 3);
+    const QStringList names = {QStringLiteral("Anmeldung"), QStringLiteral("Link-Tabelle"),
+                               QStringLiteral("Weiterleitung")};
+    for (int i = 0; i < 3; ++i) {
+        const QString mark = i < failedStep    ? QStringLiteral("✓ ")
+                             : i == failedStep ? QStringLiteral("✗ ")
+                                               : QStringLiteral("– ");
+        QVERIFY2(steps[i].startsWith(mark + names[i] + QStringLiteral(": ")), qPrintable(box.text));
+        if (i > failedStep) {
+            QVERIFY2(steps[i].endsWith(NotChecked), qPrintable(steps[i]));
+        }
+    }
+    QVERIFY2(steps[failedStep].contains(reason), qPrintable(steps[failedStep]));
+    QVERIFY2(!box.text.contains(site.ftp.password()), qPrintable(box.text));
+    QCOMPARE(site.serverState(), before);
+    QCOMPARE(site.changingCommands(), QStringList());
+}
+
+// A fresh web space has no link yet: what can be checked passed, the redirect waits for the
+// first upload, and the box is no warning.
+void TestSetupCheck::emptyTableIsNoFault() {
+    CheckSite site;
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    site.ftp.setFileContent(QStringLiteral("config.php"), "<?php\n$conf = array();\n?>\n");
+
+    site.check();
+
+    QCOMPARE(site.window.dialogs.single(),
+             RecordingDialogs::box(
+                 MessageType::Information, MessageButton::Ok,
+                 lines({loggedIn(site.ftp, QStringLiteral("FTP, passiv")),
+                        QStringLiteral("✓ Link-Tabelle: config.php gelesen: 0 Links, für den "
+                                       "Server lesbar."),
+                        QStringLiteral("– Weiterleitung: Die config.php enthält noch keinen "
+                                       "Link; die Weiterleitung lässt sich nach dem ersten "
+                                       "Hochladen prüfen.")})));
+}
+
+// A certificate kurz cannot vouch for is put to the user before the password is sent; "Abbrechen"
+// ends the check at the login.
+void TestSetupCheck::untrustedCertificateAsked() {
+    CheckSite site(PyFtpServer::Tls::SelfSigned);
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    site.window.edit("edHost")->setText(QStringLiteral("ftpes://") + site.ftp.host());
+    site.window.dialogs.questionAnswer = false;
+
+    site.check();
+
+    QVERIFY2(site.window.dialogs.asked.size() == 1,
+             qPrintable(site.window.dialogs.texts().join(QLatin1Char('|'))));
+    QVERIFY2(site.window.dialogs.asked.first().contains(QStringLiteral("[&Vertrauen|Abbrechen]")),
+             qPrintable(site.window.dialogs.asked.first()));
+    QCOMPARE(site.window.dialogs.shown.size(), 1);
+    QVERIFY2(site.window.dialogs.shown.first().text.startsWith(QStringLiteral("✗ Anmeldung: ")),
+             qPrintable(site.window.dialogs.shown.first().text));
+    QVERIFY(!site.ftp.commands().join(QLatin1Char(' ')).contains(QStringLiteral("PASS")));
+}
+
+// A web server that takes the connection and never answers: while the check waits, the card
+// refuses input and says it is checking; Esc stops it at once, without a box.
+void TestSetupCheck::escStopsAHangingCheck() {
+    CheckSite site;
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    site.window.edit("edBasis")->setText(
+        QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+    QWidget* card = site.window.child<QWidget>("Card2");
+    QPushButton* button = site.window.button("btPruefen");
+    bool seenBusy = false;
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!silent.hasPendingConnections() || !site.window.window->isCheckingSettings()) {
+            return;
+        }
+        // The request is waiting for its answer now.
+        seenBusy = !card->isEnabled() && button->text() == QStringLiteral("Prüfe …");
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(site.window.window.get(), &esc);
+        probe.stop();
+    });
+    probe.start();
+    QElapsedTimer took;
+    took.start();
+
+    site.check();
+
+    QVERIFY(seenBusy);
+    QVERIFY2(took.elapsed() < 4000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(site.window.dialogs.texts(), QStringList());
+    QVERIFY(card->isEnabled());
+    QCOMPARE(button->text(), QStringLiteral("Prüfen"));
+}
+
+void TestSetupCheck::redirectJudged_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("fault"); // empty: the redirect is the right one
+    const QString link = QStringLiteral("https://example.org/ziel");
+    QTest::newRow("302 to the link") << 302 << link << "";
+    QTest::newRow("301 to the link") << 301 << link << "";
+    QTest::newRow("308 to the link") << 308 << link << "";
+    QTest::newRow("302 elsewhere") << 302 << "https://example.org/anders"
+                                   << "leitet auf „https://example.org/anders“ weiter statt auf";
+    QTest::newRow("302 to the link with more")
+        << 302 << link + QStringLiteral("/") << "weiter statt auf";
+    QTest::newRow("404") << 404 << ""
+                         << "gibt es nicht (404)";
+    QTest::newRow("200 page") << 200 << ""
+                              << "zeigt eine Seite (200)";
+    QTest::newRow("403") << 403 << ""
+                         << "verweigert";
+    QTest::newRow("500") << 500 << ""
+                         << "Fehler (500)";
+    QTest::newRow("418") << 418 << ""
+                         << "mit dem Status 418";
+    QTest::newRow("304 is no redirect") << 304 << link << "mit dem Status 304";
+}
+
+void TestSetupCheck::redirectJudged() {
+    QFETCH(int, status);
+    QFETCH(QString, location);
+    QFETCH(QString, fault);
+    const std::optional<QString> judged = kurz::RedirectFault(
+        kurz::WebAnswer{status, location}, QStringLiteral("https://k.example/abc"),
+        QStringLiteral("https://example.org/ziel"));
+    if (fault.isEmpty()) {
+        QCOMPARE(judged, std::nullopt);
+    } else {
+        QVERIFY(judged);
+        QVERIFY2(judged->contains(fault), qPrintable(*judged));
+    }
+}
+
+QTEST_MAIN(TestSetupCheck)
+#include "tst_setupcheck.moc"
