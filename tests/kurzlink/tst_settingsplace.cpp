@@ -1,9 +1,10 @@
 // Where kurz.ini is kept: beside the program when it may be, otherwise in the user's
 // configuration folder; saving in place in a read-only program folder; two savers at once.
-// Runs as an unprivileged user (tests/support/unprivileged.sh), since a read-only folder is
-// writable for root.
+// The trusted certificates are kept beside the kurz.ini in use. Runs as an unprivileged user
+// (tests/support/unprivileged.sh), since a read-only folder is writable for root.
 #include "FileSizeLimit.h"
 #include "KurzError.h"
+#include "PyFtpServer.h"
 #include "SettingsFile.h"
 #include "SettingsPlace.h"
 #include "UserFiles.h"
@@ -34,12 +35,12 @@ bool setMode(const QString& path, int mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
-QStringList fields(const WindowFixture& f) {
+QStringList fields(const kurz::test::TestWindow& f) {
     return {f.edit("edBenutzer")->text(), f.edit("edPasswort")->text(), f.edit("edHost")->text(),
             f.edit("edBasis")->text()};
 }
 
-void fill(const WindowFixture& f, const QStringList& texts) {
+void fill(const kurz::test::TestWindow& f, const QStringList& texts) {
     const char* names[] = {"edBenutzer", "edPasswort", "edHost", "edBasis"};
     for (int i = 0; i < 4; ++i) {
         f.edit(names[i])->setText(texts[i]);
@@ -91,6 +92,7 @@ class TestSettingsPlace : public QObject {
     void failedSaveInPlaceKeepsOldSettings();
     void twoSaversLeaveOneWholeFile_data();
     void twoSaversLeaveOneWholeFile();
+    void trustKeptBesideTheSettings();
 };
 
 void TestSettingsPlace::initTestCase() {
@@ -242,6 +244,37 @@ void TestSettingsPlace::twoSaversLeaveOneWholeFile() {
     QVERIFY2(last == sets[0] || last == sets[1], qPrintable(last.join('|')));
     QCOMPARE(bytesOf(path).count("\r\n"), 6);
     QCOMPARE(QDir(place.program()).entryList(QDir::Files | QDir::Hidden), QStringList{"kurz.ini"});
+}
+
+// A certificate trusted while the program's folder is read-only goes beside the kurz.ini in the
+// configuration folder, and is not asked for again.
+void TestSettingsPlace::trustKeptBesideTheSettings() {
+    Place place;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(place.config()));
+    QVERIFY(setMode(place.program(), 0555));
+    kurz::test::PyFtpServer ftp(kurz::test::PyFtpServer::Tls::SelfSigned);
+    QVERIFY2(ftp.isRunning(), qPrintable(ftp.errorString()));
+    ftp.setFileContent(QStringLiteral("config.php"), "<?php\n?>\n");
+    kurz::test::TestWindowOptions options;
+    options.programFolder = place.program();
+    kurz::test::TestWindow w(options);
+    w.click("btKonfig");
+    fill(w, {ftp.user(), ftp.password(), QStringLiteral("ftpes://") + ftp.host() + '/',
+             QStringLiteral("https://k.example.de/")});
+    w.dialogs.questionAnswer = true;
+
+    w.click("btPruefen");
+    w.click("btPruefen");
+
+    QCOMPARE(w.dialogs.asked.size(), 1);
+    const QStringList boxes = w.dialogs.texts();
+    QCOMPARE(boxes.size(), 2);
+    for (const QString& box : boxes) {
+        QVERIFY2(box.startsWith(QStringLiteral("✓ Anmeldung: ")), qPrintable(box));
+    }
+    const QString trusted = place.config() + QStringLiteral("/kurz/kurz-known-hosts");
+    QCOMPARE(modeOf(trusted), 0600);
+    QCOMPARE(QDir(place.program()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_MAIN(TestSettingsPlace)
