@@ -1,18 +1,11 @@
 #include "PublishRun.h"
 
+#include "AskOnThread.h"
+
 #include <QEventLoop>
 #include <QMetaObject>
-#include <chrono>
-#include <future>
 
 namespace kurz {
-
-namespace {
-
-// How often a worker waiting for the user's answer looks whether the run was cancelled.
-constexpr std::chrono::milliseconds AnswerPoll{50};
-
-} // namespace
 
 PublishRun::PublishRun(RemoteMaker makeRemote, TableChange change, TableChangeOptions options,
                        PublishReports reports)
@@ -116,28 +109,10 @@ void PublishRun::work() {
 }
 
 bool PublishRun::askOnWindowThread(const TrustQuestion& question) {
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> answered = answer->get_future();
-    post([this, question, answer] {
-        bool trusted = false;
-        try {
-            trusted = !isCancelled() && m_reports.askTrust && m_reports.askTrust(question);
-        } catch (...) {
-            // A question that cannot be shown trusts nothing.
-        }
-        answer->set_value(trusted);
-    });
     // The window may be closed while the question waits; the run then ends without an answer.
-    while (answered.wait_for(AnswerPoll) != std::future_status::ready) {
-        if (isCancelled()) {
-            return false;
-        }
-    }
-    try {
-        return answered.get();
-    } catch (const std::future_error&) {
-        return false;
-    }
+    return AskOnThreadOf(
+        this, [this, question] { return m_reports.askTrust && m_reports.askTrust(question); },
+        m_hooks.cancelled);
 }
 
 } // namespace kurz

@@ -2,14 +2,22 @@
 
 namespace kurz {
 
-RemoteLinkTable::RemoteLinkTable(RemoteMaker makeRemote, TableChangeOptions options)
-    : m_makeRemote(std::move(makeRemote)), m_options(std::move(options)) {
+RemoteLinkTable::RemoteLinkTable(RemoteMaker makeRemote, TableChangeOptions options,
+                                 TrustAsker askTrust)
+    : m_makeRemote(std::move(makeRemote)), m_options(std::move(options)),
+      m_askTrust(std::move(askTrust)) {
     m_options.cancelled = m_cancelled;
 }
 
 RemoteHooks RemoteLinkTable::hooks() const {
     RemoteHooks hooks;
     hooks.cancelled = m_cancelled;
+    if (m_askTrust) {
+        hooks.askTrust = [askTrust = m_askTrust,
+                          cancelled = m_cancelled](const TrustQuestion& question) {
+            return askTrust(question, cancelled);
+        };
+    }
     return hooks;
 }
 

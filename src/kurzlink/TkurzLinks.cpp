@@ -1,6 +1,7 @@
 // The published links: the list of the remote table, and the QR code of a short link.
 #include "Tkurz.h"
 
+#include "AskOnThread.h"
 #include "ClickLabel.h"
 #include "HostSetting.h"
 #include "KeyringSettings.h"
@@ -8,7 +9,6 @@
 #include "QrDialog.h"
 #include "RemoteLinkTable.h"
 #include "SettingsFile.h"
-#include "UserFiles.h"
 
 namespace kurz {
 
@@ -38,17 +38,22 @@ void Tkurz::LinksClick() {
         refuse(MessageType::Warning,
                QStringLiteral("Bitte eine Konfiguration anlegen!\r") + AbortedLine);
     }
-    // The connection kind and trusted hosts as for a publish; a Host setting in no known form is
-    // refused here, before anything is sent.
+    // The program's Remotes, as for a publish; a Host setting in no known form is refused here,
+    // before anything is sent. A certificate or host key to trust is asked on the window's thread
+    // while the list's worker waits.
     const Login login{ParseHostSetting(settings->line(2)), settings->line(0),
                       PasswordOf(*settings, m_services.passwords)};
-    RemoteOptions options;
-    options.knownHostsFile = KnownHostsFileBeside(iniPath);
-    options.userKnownHostsFile = OpenSshKnownHostsFile();
-    const auto openTable = [login, options]() -> std::unique_ptr<LinkTable> {
+    const auto makeRemote = m_services.makeRemote;
+    const auto askOnWindow = [this](const TrustQuestion& question,
+                                    std::shared_ptr<const std::atomic<bool>> cancelled) {
+        return AskOnThreadOf(
+            this, [this, question] { return askTrust(question); }, std::move(cancelled));
+    };
+    const auto openTable = [login, makeRemote, options = m_services.tableChange,
+                            askOnWindow]() -> std::unique_ptr<LinkTable> {
         return std::make_unique<RemoteLinkTable>(
-            [login, options](RemoteHooks hooks) { return MakeRemote(login, options, hooks); },
-            TableChangeOptions{});
+            [login, makeRemote](RemoteHooks hooks) { return makeRemote(login, std::move(hooks)); },
+            options, askOnWindow);
     };
     // One list at a time, always with the settings of the last click.
     if (m_linkList) {

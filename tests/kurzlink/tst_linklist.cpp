@@ -35,13 +35,24 @@ const QString TableText = "<?php\n"
                           "?>\n";
 const QByteArray Table = TableText.toLatin1();
 
-// The list opened by a click on "Links", against pyftpdlib holding table.
-class ListFixture : public WindowFixture {
+// The list opened by a click on "Links", against pyftpdlib holding table (classic FTP; FTPES
+// when the server has TLS).
+class ListFixture : public TestWindow {
   public:
-    explicit ListFixture(const QByteArray& table = Table) {
+    explicit ListFixture(const QByteArray& table = Table,
+                         PyFtpServer::Tls tls = PyFtpServer::Tls::None)
+        : TestWindow(TestWindowOptions{}), server(tls) {
         server.setFileContent(QStringLiteral("config.php"), table);
         dialogs.questionAnswer = true;
-        saveSettings(server.user(), server.password(), server.host(), Base);
+        const QString host = tls == PyFtpServer::Tls::None
+                                 ? server.host()
+                                 : QStringLiteral("ftpes://") + server.host() + QLatin1Char('/');
+        saveSettings(server.user(), server.password(), host, Base);
+        open();
+    }
+
+    // A click on "Links": the list of the last click.
+    void open() {
         emit child<kurz::ClickLabel>("Links")->clicked();
         list = window->findChild<LinkListDialog*>();
     }
@@ -96,6 +107,7 @@ class TestLinkList : public QObject {
     void csvExportHoldsEveryEntry();
     void withoutSettingsNothingOpens();
     void failedLoadIsReported();
+    void untrustedCertificateAskedOnTheWindowsThread();
 };
 
 void TestLinkList::listShowsEntriesNewestFirst() {
@@ -284,7 +296,7 @@ void TestLinkList::withoutSettingsNothingOpens() {
 
 void TestLinkList::failedLoadIsReported() {
     PyFtpServer server;
-    WindowFixture f;
+    TestWindow f{TestWindowOptions{}};
     f.saveSettings(server.user(), QStringLiteral("falsch"), server.host(), Base);
     emit f.child<kurz::ClickLabel>("Links")->clicked();
     auto* list = f.window->findChild<LinkListDialog*>();
@@ -297,6 +309,30 @@ void TestLinkList::failedLoadIsReported() {
              qPrintable(f.dialogs.shown.first().text));
     QVERIFY(!f.dialogs.shown.first().text.contains(QStringLiteral("falsch")));
     QCOMPARE(list->model().rowCount(), 0);
+}
+
+// Over FTPES with a certificate kurz cannot vouch for, the list's worker puts the question to the
+// window's thread before it logs in; "Vertrauen" loads the list, and the next list asks no more.
+void TestLinkList::untrustedCertificateAskedOnTheWindowsThread() {
+    ListFixture f(Table, PyFtpServer::Tls::SelfSigned);
+    QVERIFY(f.server.isRunning());
+    bool onWindowThread = false;
+    f.dialogs.whenAsked = [&] {
+        onWindowThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    };
+    QVERIFY(f.settle());
+    QCOMPARE(f.dialogs.asked.size(), 1);
+    QVERIFY2(f.dialogs.asked.first().contains(QStringLiteral("[&Vertrauen|Abbrechen]")),
+             qPrintable(f.dialogs.asked.first()));
+    QVERIFY(onWindowThread);
+    QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.texts().join('|')));
+    QCOMPARE(f.codes(), QStringList({"2MGwE", "2155K", "hand", "KI72"}));
+
+    f.list->close();
+    f.open();
+    QVERIFY(f.settle());
+    QCOMPARE(f.dialogs.asked.size(), 1);
+    QCOMPARE(f.codes(), QStringList({"2MGwE", "2155K", "hand", "KI72"}));
 }
 
 QTEST_MAIN(TestLinkList)
