@@ -42,7 +42,7 @@ void PublishRun::post(std::function<void()> call) {
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
-void PublishRun::wait() {
+std::exception_ptr PublishRun::wait() {
     QEventLoop loop;
     m_loop = &loop;
     m_worker = std::thread([this] {
@@ -61,9 +61,7 @@ void PublishRun::wait() {
         cancel();
     }
     join();
-    if (m_failure) {
-        std::rethrow_exception(m_failure);
-    }
+    return m_failure;
 }
 
 void PublishRun::work() {

@@ -31,8 +31,9 @@ struct PublishReports {
 // for the server.
 //
 // wait() starts the worker and runs the window's event loop until the worker is done: the
-// window repaints, the timer ticks and the reports arrive in between. It then returns normally
-// or throws what the job threw (RemoteTableError, the change's own refusal, PublishCancelled).
+// window repaints, the timer ticks and the reports arrive in between. It then returns what the
+// job threw (RemoteTableError, the change's own refusal, PublishCancelled), or null when the job
+// went through.
 // cancel() may be called from any event meanwhile; the Remote then stops within a moment.
 // The destructor cancels and joins, so no thread and no connection outlives the run.
 class PublishRun : public QObject {
@@ -51,7 +52,7 @@ class PublishRun : public QObject {
     PublishRun(const PublishRun&) = delete;
     PublishRun& operator=(const PublishRun&) = delete;
 
-    void wait();
+    [[nodiscard]] std::exception_ptr wait();
     void cancel();
     bool isCancelled() const { return *m_hooks.cancelled; }
 

@@ -118,13 +118,8 @@ void Tkurz::btPruefenClick() {
             .progress = {},
             .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
         });
-    std::exception_ptr failure;
     setCheckingSettings(&run);
-    try {
-        run.wait();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = run.wait();
     setCheckingSettings(nullptr);
     if (failure) {
         try {

@@ -88,13 +88,8 @@ void Tkurz::publishEntry(const QString& code, const QString& link) {
             .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
         });
     const QString statusBefore = lbresult->text();
-    std::exception_ptr failure;
     setPublishing(&run);
-    try {
-        run.wait();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = run.wait();
     setPublishing(nullptr);
     if (failure) {
         // The steps' texts go; the box tells what happened.
