@@ -1,11 +1,12 @@
 // "Prüfen" on the settings card: the whole chain of a short link checked with the values in the
-// fields, against a real FTP server (pyftpdlib, plain and FTPES) whose web space PHP's built-in
+// fields, against a real server (pyftpdlib plain and FTPES, SFTP) whose web space PHP's built-in
 // web server serves with the real server/ resolver. Each case checks the box the user sees and
 // that nothing on the server changed. The judgement of a web server's answer has a table of its
 // own.
 #include "PhpWebServer.h"
 #include "PyFtpServer.h"
 #include "SetupCheck.h"
+#include "SftpTestServer.h"
 #include "TestWindow.h"
 
 #include <QApplication>
@@ -63,14 +64,30 @@ kurz::RemoteOptions shortOptions(const QString& caFile = {}) {
     return options;
 }
 
-// The FTP server's web space with the resolver in it, served by php -S; the window's settings
-// card open with the fields filled for both.
+enum class Server { Ftp, FtpesCa, FtpesSelfSigned, Sftp };
+
+std::unique_ptr<FtpTestServer> makeServer(Server kind) {
+    switch (kind) {
+    case Server::Ftp:
+        return std::make_unique<PyFtpServer>();
+    case Server::FtpesCa:
+        return std::make_unique<PyFtpServer>(PyFtpServer::Tls::Ca);
+    case Server::FtpesSelfSigned:
+        return std::make_unique<PyFtpServer>(PyFtpServer::Tls::SelfSigned);
+    case Server::Sftp:
+        return std::make_unique<SftpTestServer>();
+    }
+    return nullptr;
+}
+
+// The server's web space with the resolver in it, served by php -S; the window's settings card
+// open with the fields filled for both (passive FTP; tests change the Host field for other kinds).
 class CheckSite {
   public:
-    explicit CheckSite(PyFtpServer::Tls tls = PyFtpServer::Tls::None)
-        : ftp(tls),
+    explicit CheckSite(Server kind = Server::Ftp)
+        : m_server(makeServer(kind)), ftp(*m_server),
           window(WithRemoteOptions(shortOptions(
-              tls != PyFtpServer::Tls::Ca ? QString() : ftp.filePath(QStringLiteral("ca.pem"))))) {}
+              kind == Server::FtpesCa ? ftp.filePath(QStringLiteral("ca.pem")) : QString()))) {}
 
     // False with a message when a server does not come up.
     bool start(QString& error) {
@@ -133,7 +150,11 @@ class CheckSite {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    PyFtpServer ftp;
+  private:
+    std::unique_ptr<FtpTestServer> m_server;
+
+  public:
+    FtpTestServer& ftp;
     PhpWebServer web;
     TestWindow window;
     QString base;
@@ -144,6 +165,8 @@ QString lines(const QStringList& steps) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Server)
 
 class TestSetupCheck : public QObject {
     Q_OBJECT
@@ -161,26 +184,31 @@ class TestSetupCheck : public QObject {
 };
 
 void TestSetupCheck::goodSetup_data() {
-    QTest::addColumn<int>("tls");
+    QTest::addColumn<Server>("server");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("passive FTP") << int(PyFtpServer::Tls::None) << "ftp://"
-                                 << "FTP, passiv";
-    QTest::newRow("classic FTP") << int(PyFtpServer::Tls::None) << ""
-                                 << "FTP, aktiv";
-    QTest::newRow("FTPES") << int(PyFtpServer::Tls::Ca) << "ftpes://"
-                           << "FTPES";
+    QTest::addColumn<int>("questions"); // a new host key is asked for once
+    QTest::newRow("passive FTP") << Server::Ftp << "ftp://"
+                                 << "FTP, passiv" << 0;
+    QTest::newRow("classic FTP") << Server::Ftp << ""
+                                 << "FTP, aktiv" << 0;
+    QTest::newRow("FTPES") << Server::FtpesCa << "ftpes://"
+                           << "FTPES" << 0;
+    QTest::newRow("SFTP") << Server::Sftp << "sftp://"
+                          << "SFTP" << 1;
 }
 
 // Every step ✓, in an information box; the fields were never saved, and the server is as it was.
 void TestSetupCheck::goodSetup() {
-    QFETCH(int, tls);
+    QFETCH(Server, server);
     QFETCH(QString, prefix);
     QFETCH(QString, kind);
-    CheckSite site(static_cast<PyFtpServer::Tls>(tls));
+    QFETCH(int, questions);
+    CheckSite site(server);
     QString error;
     QVERIFY2(site.start(error), qPrintable(error));
     site.window.edit("edHost")->setText(prefix + site.ftp.host());
+    site.window.dialogs.questionAnswer = true;
     const QString before = site.serverState();
     const QByteArray iniBefore = site.window.iniBytes();
 
@@ -190,7 +218,7 @@ void TestSetupCheck::goodSetup() {
         site.window.dialogs.single(),
         RecordingDialogs::box(MessageType::Information, MessageButton::Ok,
                               lines({loggedIn(site.ftp, kind), TableRead, redirected(site.base)})));
-    QVERIFY(site.window.dialogs.asked.isEmpty());
+    QCOMPARE(site.window.dialogs.asked.size(), questions);
     QCOMPARE(site.serverState(), before);
     QCOMPARE(site.changingCommands(), QStringList());
     QCOMPARE(site.window.iniBytes(), iniBefore);
@@ -299,7 +327,7 @@ void TestSetupCheck::emptyTableIsNoFault() {
 // A certificate kurz cannot vouch for is put to the user before the password is sent; "Abbrechen"
 // ends the check at the login.
 void TestSetupCheck::untrustedCertificateAsked() {
-    CheckSite site(PyFtpServer::Tls::SelfSigned);
+    CheckSite site(Server::FtpesSelfSigned);
     QString error;
     QVERIFY2(site.start(error), qPrintable(error));
     site.window.edit("edHost")->setText(QStringLiteral("ftpes://") + site.ftp.host());
