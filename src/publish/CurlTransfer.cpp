@@ -141,13 +141,19 @@ CURLcode CurlTransfer::performEvenIfCancelled(const QByteArray& url, curl_slist*
     // hangs gets half a second, not the full reply time; a lock left behind is broken later as
     // stale.
     const bool wasCancelled = m_hooks.cancelled && m_hooks.cancelled->load();
+    if (wasCancelled && m_silentAfterCancel) {
+        // One such step already went unanswered: the server hangs, the user waits no longer.
+        return CURLE_OPERATION_TIMEDOUT;
+    }
     if (wasCancelled)
         curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(CancelledStepMs));
     m_heedCancel = false;
     const CURLcode code = perform(url, quote);
     m_heedCancel = true;
-    if (wasCancelled)
+    if (wasCancelled) {
         curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, 0L);
+        m_silentAfterCancel = code == CURLE_OPERATION_TIMEDOUT;
+    }
     return code;
 }
 

@@ -31,8 +31,9 @@ class CurlTransfer {
     CURLcode upload(const QByteArray& url, const QByteArray& bytes, curl_slist* prequote,
                     curl_slist* postquote);
     bool downloadTooLarge() const { return m_tooLarge; }
-    // Runs perform() with the cancel flag ignored: a change that was stopped still releases
-    // its lock (Remote::removeFolder).
+    // Runs perform() with the cancel flag ignored: a change that was stopped still removes its
+    // temporary file and releases its lock (Remote::removeFolder). After a cancel each such step
+    // gets half a second, and once one went unanswered the others are skipped.
     CURLcode performEvenIfCancelled(const QByteArray& url, curl_slist* quote);
     bool cancelled() const {
         return m_heedCancel && m_hooks.cancelled && m_hooks.cancelled->load();
@@ -57,6 +58,7 @@ class CurlTransfer {
 
     RemoteHooks m_hooks;
     bool m_heedCancel = true;
+    bool m_silentAfterCancel = false;
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     FtpReplyLog m_replies;

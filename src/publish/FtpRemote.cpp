@@ -170,11 +170,14 @@ void FtpRemote::replace(const QByteArray& bytes, const QString& name) {
         if (code == CURLE_OK)
             return;
     }
-    if (code == CURLE_ABORTED_BY_CALLBACK && t.cancelled())
+    const CommandList removeTemp{QStringLiteral("*DELE ") + path(temp)};
+    if (code == CURLE_ABORTED_BY_CALLBACK && t.cancelled()) {
+        // What arrived of the table goes again, even though the user stopped.
+        t.performEvenIfCancelled(url(QString()), removeTemp.get());
         throw PublishCancelled{};
+    }
     const QString text = FtpFailureText(code, FtpStep::Put, t, m_login.host, name);
     // The temporary file goes again where the server still listens.
-    const CommandList removeTemp{QStringLiteral("*DELE ") + path(temp)};
     t.perform(url(QString()), removeTemp.get());
     throw FtpError(text);
 }

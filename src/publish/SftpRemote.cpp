@@ -171,7 +171,8 @@ void SftpRemote::replace(const QByteArray& bytes, const QString& name) {
         const QString text = failureText(code, t, m_login.host, what);
         const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK && t.cancelled();
         try {
-            command(QStringLiteral("rm"), {temp});
+            // What arrived of the table goes again, even though the user stopped.
+            command(QStringLiteral("rm"), {temp}, cancelled);
         } catch (const KurzError&) {
             // The server is gone; nothing more can be cleaned up.
         }

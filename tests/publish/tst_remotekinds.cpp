@@ -185,6 +185,8 @@ class TestRemoteKinds : public QObject {
         QVERIFY_THROWS_EXCEPTION(PublishCancelled, remote->replace(bigTable(), Table));
         remote->disconnect();
         QCOMPARE(site.server->fileContent(Table), OldTable);
+        // The part of the table that was on its way is removed again.
+        QCOMPARE(site.server->files(), QStringList{Table});
     }
 
     // "/k/" in the Host setting: the table in folder k is published, the one in the login
