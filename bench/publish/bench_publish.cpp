@@ -246,11 +246,15 @@ int main(int argc, char* argv[]) {
 
     std::vector<Site> sites;
     sites.push_back(
-        {"classic (active)", ConnectionKind::ClassicFtp, std::make_unique<PyFtpServer>()});
-    sites.push_back({"passive FTP", ConnectionKind::PassiveFtp, std::make_unique<PyFtpServer>()});
+        {"classic (active)", ConnectionKind::ClassicFtp, std::make_unique<PyFtpServer>(), {}, {}});
     sites.push_back(
-        {"FTPES", ConnectionKind::Ftpes, std::make_unique<PyFtpServer>(PyFtpServer::Tls::Ca)});
-    sites.push_back({"SFTP", ConnectionKind::Sftp, std::make_unique<SftpTestServer>()});
+        {"passive FTP", ConnectionKind::PassiveFtp, std::make_unique<PyFtpServer>(), {}, {}});
+    sites.push_back({"FTPES",
+                     ConnectionKind::Ftpes,
+                     std::make_unique<PyFtpServer>(PyFtpServer::Tls::Ca),
+                     {},
+                     {}});
+    sites.push_back({"SFTP", ConnectionKind::Sftp, std::make_unique<SftpTestServer>(), {}, {}});
     sites[2].caFile = sites[2].server->filePath(QStringLiteral("ca.pem"));
     sites[3].sshKeySha256 =
         static_cast<SftpTestServer*>(sites[3].server.get())->fingerprint().mid(7).toLatin1();
