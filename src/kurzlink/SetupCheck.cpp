@@ -1,5 +1,6 @@
 #include "SetupCheck.h"
 
+#include "EntryRules.h"
 #include "HostSetting.h"
 #include "KurzError.h"
 #include "TableCheck.h"
@@ -110,9 +111,7 @@ class SetupCheck {
             return;
         }
         const std::vector<TableEntryLine> entries = TableEntries(table);
-        if (!entries.empty()) {
-            m_newest = entries.back();
-        }
+        m_newest = newestServed(entries);
         const QString count = entries.size() == 1 ? QStringLiteral("1 Link")
                                                   : QStringLiteral("%1 Links").arg(entries.size());
         pass(step,
@@ -124,6 +123,10 @@ class SetupCheck {
             step.detail = QStringLiteral("Die %1 enthält noch keinen Link; die Weiterleitung "
                                          "lässt sich nach dem ersten Hochladen prüfen.")
                               .arg(m_tableName);
+            return;
+        }
+        if (m_fields.baseAddress.trimmed().isEmpty()) {
+            fail(step, QStringLiteral("Die Basisadresse fehlt, etwa „https://example.com/k/“."));
             return;
         }
         const QString address = m_fields.baseAddress + m_newest->code;
@@ -139,6 +142,19 @@ class SetupCheck {
             return;
         }
         pass(step, QStringLiteral("„%1“ leitet auf „%2“ weiter.").arg(address, m_newest->link));
+    }
+
+    // The newest entry that the resolver redirects (a hand-written javascript: link it answers
+    // with 404, which would say nothing about the base address).
+    static std::optional<TableEntryLine> newestServed(const std::vector<TableEntryLine>& entries) {
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            try {
+                CheckEntry(entry->code, entry->link);
+                return *entry;
+            } catch (const InvalidEntryError&) {
+            }
+        }
+        return std::nullopt;
     }
 
     static void pass(CheckedStep& step, const QString& detail) {
@@ -167,12 +183,13 @@ std::optional<QString> RedirectFault(const WebAnswer& answer, const QString& add
                                      const QString& link) {
     const QString status = QString::number(answer.status);
     if (IsRedirectStatus(answer.status)) {
-        if (answer.location == link) {
+        const QString expected = QString::fromLatin1(RedirectLocation(link));
+        if (answer.location == expected) {
             return std::nullopt;
         }
         return QStringLiteral("„%1“ leitet auf „%2“ weiter statt auf „%3“. Gehört die "
                               "Basisadresse zum Ordner dieser Link-Tabelle?")
-            .arg(address, answer.location, link);
+            .arg(address, answer.location, expected);
     }
     switch (answer.status) {
     case 404:

@@ -37,13 +37,15 @@ struct SetupCheckServices {
 // Checks the whole chain of a short link with the given settings, one step after the other:
 // "Anmeldung" (the Host setting taken apart, connect and log in with its connection kind),
 // "Link-Tabelle" (download tableName and check it as a publish does: CheckTable), "Weiterleitung"
-// (request the base address plus the newest code of the table and expect the redirect to that
-// code's link). A step after a failed one is not checked. Nothing is changed on the server: no
-// lock, no upload. PublishCancelled passes through when the user stops the check.
+// (request the base address plus the newest code of the table whose entry the resolver serves,
+// and expect the redirect to that code's link). A step after a failed one is not checked. Nothing
+// is changed on the server: no lock, no upload. PublishCancelled passes through when the user stops
+// the check.
 std::vector<CheckedStep> CheckSetup(const SetupFields& fields, const QString& tableName,
                                     const SetupCheckServices& services);
 
-// Why answer is not the redirect from address to link (German); nullopt when it is.
+// Why answer is not the redirect from address to link (German); nullopt when it is. link is the
+// value in the table; the resolver sends it as RedirectLocation(link).
 std::optional<QString> RedirectFault(const WebAnswer& answer, const QString& address,
                                      const QString& link);
 

@@ -136,20 +136,20 @@ QStringView hostOf(QStringView afterScheme) {
     return host.first(host.contains(u':') ? host.indexOf(u':') : host.size());
 }
 
-// The length of the redirect the resolver sends for the escaped link: UTF-8, every byte above
-// 127 sent as %XX.
-qsizetype redirectBytes(const QString& escapedLink) {
-    const QByteArray utf8 = escapedLink.toUtf8();
-    qsizetype bytes = utf8.size();
-    for (const char byte : utf8) {
-        if (static_cast<unsigned char>(byte) >= 0x80) {
-            bytes += 2;
+} // namespace
+
+QByteArray RedirectLocation(const QString& tableLink) {
+    QByteArray location;
+    for (const char byte : tableLink.toUtf8()) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value >= 0x80) {
+            location += '%' + QByteArray::number(value, 16).toUpper();
+        } else {
+            location += byte;
         }
     }
-    return bytes;
+    return location;
 }
-
-} // namespace
 
 void CheckCode(const QString& code) {
     if (code.isEmpty()) {
@@ -190,7 +190,7 @@ void CheckLink(const QString& link) {
     if (hostOf(*afterScheme).isEmpty()) {
         throw InvalidEntryError(QStringLiteral("Im Link fehlt der Server nach „//“."));
     }
-    const qsizetype bytes = redirectBytes(EscapedLink(link));
+    const qsizetype bytes = RedirectLocation(EscapedLink(link)).size();
     if (bytes > MaxLinkBytes) {
         throw InvalidEntryError(
             QStringLiteral("Der Link ist zu lang: %1 Bytes, erlaubt sind höchstens %2.")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace kurz {
@@ -25,5 +26,9 @@ void CheckLink(const QString& link);
 
 // CheckCode, then CheckLink.
 void CheckEntry(const QString& code, const QString& link);
+
+// The Location header the resolver sends for a link of the table (the value of its PHP string):
+// UTF-8, every byte above 127 sent as %XX.
+QByteArray RedirectLocation(const QString& tableLink);
 
 } // namespace kurz

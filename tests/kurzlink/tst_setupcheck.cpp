@@ -177,6 +177,8 @@ class TestSetupCheck : public QObject {
     void faultsNamed_data();
     void faultsNamed();
     void emptyTableIsNoFault();
+    void newestServedEntryChecked_data();
+    void newestServedEntryChecked();
     void untrustedCertificateAsked();
     void escStopsAHangingCheck();
     void redirectJudged_data();
@@ -324,6 +326,41 @@ void TestSetupCheck::emptyTableIsNoFault() {
                                        "Hochladen prüfen.")})));
 }
 
+void TestSetupCheck::newestServedEntryChecked_data() {
+    QTest::addColumn<QByteArray>("table");
+    const QString text = QStringLiteral("<?php\n"
+                                        "$conf['alt'] = \"https://example.org/alt\";\n"
+                                        "$conf[\"gruss\"] = 'https://example.org/Straße'; # Hand\n"
+                                        "$conf['grüße'] = 'https://example.org/';\n"
+                                        "$conf['js'] = 'javascript:alert(1)';\n"
+                                        "?>\n");
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF" + text.toUtf8());
+    QTest::newRow("windows-1252") << text.toLatin1();
+}
+
+// Hand-written entries: the newest one that the resolver redirects is asked for (a code or link
+// it refuses would only give a 404), and a link with an umlaut arrives as the resolver sends it,
+// percent-encoded UTF-8, in a table of either encoding.
+void TestSetupCheck::newestServedEntryChecked() {
+    QFETCH(QByteArray, table);
+    CheckSite site;
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    site.ftp.setFileContent(QStringLiteral("config.php"), table);
+
+    site.check();
+
+    QCOMPARE(site.window.dialogs.single(),
+             RecordingDialogs::box(
+                 MessageType::Information, MessageButton::Ok,
+                 lines({loggedIn(site.ftp, QStringLiteral("FTP, passiv")),
+                        QStringLiteral("✓ Link-Tabelle: config.php gelesen: 4 Links, für den "
+                                       "Server lesbar."),
+                        QStringLiteral("✓ Weiterleitung: „%1gruss“ leitet auf "
+                                       "„https://example.org/Straße“ weiter.")
+                            .arg(site.base)})));
+}
+
 // A certificate kurz cannot vouch for is put to the user before the password is sent; "Abbrechen"
 // ends the check at the login.
 void TestSetupCheck::untrustedCertificateAsked() {
@@ -386,35 +423,36 @@ void TestSetupCheck::escStopsAHangingCheck() {
 void TestSetupCheck::redirectJudged_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("link");  // in the table
     QTest::addColumn<QString>("fault"); // empty: the redirect is the right one
     const QString link = QStringLiteral("https://example.org/ziel");
-    QTest::newRow("302 to the link") << 302 << link << "";
-    QTest::newRow("301 to the link") << 301 << link << "";
-    QTest::newRow("308 to the link") << 308 << link << "";
-    QTest::newRow("302 elsewhere") << 302 << "https://example.org/anders"
+    const QString umlaut = QStringLiteral("https://example.org/Straße");
+    QTest::newRow("302 to the link") << 302 << link << link << "";
+    QTest::newRow("301 to the link") << 301 << link << link << "";
+    QTest::newRow("308 to the link") << 308 << link << link << "";
+    QTest::newRow("umlaut sent as UTF-8 escapes")
+        << 302 << "https://example.org/Stra%C3%9Fe" << umlaut << "";
+    QTest::newRow("umlaut sent raw")
+        << 302 << umlaut << umlaut << "statt auf „https://example.org/Stra%C3%9Fe“";
+    QTest::newRow("302 elsewhere") << 302 << "https://example.org/anders" << link
                                    << "leitet auf „https://example.org/anders“ weiter statt auf";
     QTest::newRow("302 to the link with more")
-        << 302 << link + QStringLiteral("/") << "weiter statt auf";
-    QTest::newRow("404") << 404 << ""
-                         << "gibt es nicht (404)";
-    QTest::newRow("200 page") << 200 << ""
-                              << "zeigt eine Seite (200)";
-    QTest::newRow("403") << 403 << ""
-                         << "verweigert";
-    QTest::newRow("500") << 500 << ""
-                         << "Fehler (500)";
-    QTest::newRow("418") << 418 << ""
-                         << "mit dem Status 418";
-    QTest::newRow("304 is no redirect") << 304 << link << "mit dem Status 304";
+        << 302 << link + QStringLiteral("/") << link << "weiter statt auf";
+    QTest::newRow("404") << 404 << "" << link << "gibt es nicht (404)";
+    QTest::newRow("200 page") << 200 << "" << link << "zeigt eine Seite (200)";
+    QTest::newRow("403") << 403 << "" << link << "verweigert";
+    QTest::newRow("500") << 500 << "" << link << "Fehler (500)";
+    QTest::newRow("418") << 418 << "" << link << "mit dem Status 418";
+    QTest::newRow("304 is no redirect") << 304 << link << link << "mit dem Status 304";
 }
 
 void TestSetupCheck::redirectJudged() {
     QFETCH(int, status);
     QFETCH(QString, location);
+    QFETCH(QString, link);
     QFETCH(QString, fault);
     const std::optional<QString> judged = kurz::RedirectFault(
-        kurz::WebAnswer{status, location}, QStringLiteral("https://k.example/abc"),
-        QStringLiteral("https://example.org/ziel"));
+        kurz::WebAnswer{status, location}, QStringLiteral("https://k.example/abc"), link);
     if (fault.isEmpty()) {
         QCOMPARE(judged, std::nullopt);
     } else {
