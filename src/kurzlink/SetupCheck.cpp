@@ -112,6 +112,7 @@ class SetupCheck {
         }
         const std::vector<TableEntryLine> entries = TableEntries(table);
         m_newest = newestServed(entries);
+        m_hasEntries = !entries.empty();
         const QString count = entries.size() == 1 ? QStringLiteral("1 Link")
                                                   : QStringLiteral("%1 Links").arg(entries.size());
         pass(step,
@@ -120,9 +121,12 @@ class SetupCheck {
 
     void checkRedirect(CheckedStep& step) {
         if (!m_newest) {
-            step.detail = QStringLiteral("Die %1 enthält noch keinen Link; die Weiterleitung "
-                                         "lässt sich nach dem ersten Hochladen prüfen.")
-                              .arg(m_tableName);
+            step.detail = (m_hasEntries ? QStringLiteral("Die %1 enthält keinen Link, auf den der "
+                                                         "Server weiterleitet")
+                                        : QStringLiteral("Die %1 enthält noch keinen Link"))
+                              .arg(m_tableName) +
+                          QStringLiteral("; die Weiterleitung lässt sich nach dem ersten "
+                                         "Hochladen prüfen.");
             return;
         }
         if (m_fields.baseAddress.trimmed().isEmpty()) {
@@ -170,6 +174,7 @@ class SetupCheck {
     const QString& m_tableName;
     const SetupCheckServices& m_services;
     std::optional<TableEntryLine> m_newest;
+    bool m_hasEntries = false;
 };
 
 } // namespace
