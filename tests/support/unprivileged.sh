@@ -1,9 +1,15 @@
 #!/bin/sh
 # Runs a test program as the unprivileged user nobody when started as root, as it is: root may
 # write into read-only folders, and the test needs them to refuse. The program's environment
-# is kept.
+# is kept, except that KURZ_SOURCE_DIR points to a copy of the test servers' scripts that nobody
+# may read: the source tree may lie in a folder only root can enter.
 set -eu
 if [ "$(id -u)" -ne 0 ]; then
     exec "$@"
 fi
-exec setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+mkdir -p "$copy/tests/support"
+cp "${KURZ_SOURCE_DIR:?}"/tests/support/*.py "$copy/tests/support/"
+chmod -R a+rX "$copy"
+KURZ_SOURCE_DIR=$copy setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
