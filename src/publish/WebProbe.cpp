@@ -38,9 +38,11 @@ QString failureText(CURLcode code, const QUrl& url, const RemoteOptions& options
             .arg(host)
             .arg(WholeSeconds(options.webTimeoutMs));
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CONNECT_ERROR:
         return QStringLiteral("Das Zertifikat des Webservers „%1“ ist nicht gültig: %2")
+            .arg(host, transfer.errorText());
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Die verschlüsselte Verbindung zum Webserver „%1“ ist gescheitert: "
+                              "%2")
             .arg(host, transfer.errorText());
     case CURLE_URL_MALFORMAT:
         return QStringLiteral("Die Adresse „%1“ ist ungültig.").arg(url.toDisplayString());

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -179,6 +180,8 @@ class TestSetupCheck : public QObject {
     void emptyTableIsNoFault();
     void newestServedEntryChecked_data();
     void newestServedEntryChecked();
+    void httpsCertificateVerified_data();
+    void httpsCertificateVerified();
     void untrustedCertificateAsked();
     void escStopsAHangingCheck();
     void redirectJudged_data();
@@ -359,6 +362,50 @@ void TestSetupCheck::newestServedEntryChecked() {
                         QStringLiteral("✓ Weiterleitung: „%1gruss“ leitet auf "
                                        "„https://example.org/Straße“ weiter.")
                             .arg(site.base)})));
+}
+
+void TestSetupCheck::httpsCertificateVerified_data() {
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<QString>("redirect"); // how the third step begins
+    QTest::newRow("signed by a known CA") << Server::FtpesCa << "✓ Weiterleitung: „https://";
+    QTest::newRow("self-signed") << Server::FtpesSelfSigned
+                                 << "✗ Weiterleitung: Das Zertifikat des Webservers „127.0.0.1“ "
+                                    "ist nicht gültig";
+}
+
+// The redirect over HTTPS, from a web server with the FTPES server's certificate: one the CA
+// store vouches for (here the test CA) passes, a self-signed one is refused, whatever was
+// trusted for FTPES.
+void TestSetupCheck::httpsCertificateVerified() {
+    QFETCH(Server, server);
+    QFETCH(QString, redirect);
+    CheckSite site(server);
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    site.window.edit("edHost")->setText(QStringLiteral("ftpes://") + site.ftp.host() + '/');
+    site.window.dialogs.questionAnswer = true;
+    QProcess https;
+    https.start(qEnvironmentVariable("KURZ_PYTHON", QStringLiteral("/usr/bin/python3")),
+                {qEnvironmentVariable("KURZ_SOURCE_DIR") +
+                     QStringLiteral("/tests/support/redirectserver.py"),
+                 site.ftp.filePath(QStringLiteral("server.pem")),
+                 site.ftp.filePath(QStringLiteral("server.key")),
+                 QStringLiteral("https://example.org/neu?a=1&b=2")});
+    QVERIFY2(https.waitForReadyRead(20000), qPrintable(https.errorString()));
+    const QByteArray port = https.readLine().trimmed();
+    QVERIFY2(port.startsWith("PORT "), port.constData());
+    site.window.edit("edBasis")->setText(
+        QStringLiteral("https://127.0.0.1:%1/").arg(QString::fromLatin1(port.mid(5))));
+
+    site.check();
+
+    https.closeWriteChannel();
+    QVERIFY(https.waitForFinished(10000));
+    QCOMPARE(site.window.dialogs.shown.size(), 1);
+    const QStringList steps = site.window.dialogs.shown.first().text.split(QStringLiteral("\r\r"));
+    QCOMPARE(steps.size(), 3);
+    QVERIFY2(steps[0].startsWith(QStringLiteral("✓ Anmeldung: ")), qPrintable(steps[0]));
+    QVERIFY2(steps[2].startsWith(redirect), qPrintable(steps[2]));
 }
 
 // A certificate kurz cannot vouch for is put to the user before the password is sent; "Abbrechen"
