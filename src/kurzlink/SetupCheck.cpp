@@ -65,8 +65,13 @@ class SetupCheck {
             fail(login, refused.message());
             return;
         }
-        const std::unique_ptr<Remote> remote =
-            m_services.makeRemote(Login{host, m_fields.username, m_fields.password});
+        std::unique_ptr<Remote> remote;
+        try {
+            remote = m_services.makeRemote(Login{host, m_fields.username, m_fields.password});
+        } catch (const KurzError& failed) {
+            fail(login, failed.message());
+            return;
+        }
         const RemoteConnection connection(*remote);
         try {
             remote->connect();
