@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using kurz::CurlFtpClient;
+using kurz::test::CurlFtpClient;
 using kurz::FtpError;
 using kurz::test::FtpTestServer;
 using kurz::test::PyFtpServer;

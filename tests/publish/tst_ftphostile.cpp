@@ -14,7 +14,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-using kurz::CurlFtpClient;
+using kurz::test::CurlFtpClient;
 using namespace kurz::test;
 using Kind = RecordingDialogs::Kind;
 

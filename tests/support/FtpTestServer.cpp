@@ -1,6 +1,6 @@
 #include "FtpTestServer.h"
 
-#include "FtpClient.h"
+#include "CurlFtpClient.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -77,7 +77,7 @@ QString FtpTestServer::host() const {
     return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
-void FtpTestServer::configure(FtpClient& client) const {
+void FtpTestServer::configure(CurlFtpClient& client) const {
     client.setHost(host());
     client.setUsername(m_user);
     client.setPassword(m_password);

@@ -6,11 +6,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-namespace kurz {
-class FtpClient;
-}
-
 namespace kurz::test {
+
+class CurlFtpClient;
 
 // An FTP server process on 127.0.0.1 at a port the system chooses, serving a fresh temporary
 // web-space folder to one user. Started by the constructor, stopped by the destructor (the
@@ -35,7 +33,7 @@ class FtpTestServer {
     // Stops the server at once, as a crash or a lost network would (SIGKILL).
     void kill();
     // Sets host, user name and password of a client to this server's.
-    void configure(FtpClient& client) const;
+    void configure(CurlFtpClient& client) const;
 
     // A file beside the web space (certificates and keys the server made).
     QString filePath(const QString& name) const;

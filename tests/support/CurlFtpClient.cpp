@@ -2,7 +2,7 @@
 
 #include "KurzError.h"
 
-namespace kurz {
+namespace kurz::test {
 
 namespace {
 
@@ -53,4 +53,4 @@ void CurlFtpClient::Disconnect() {
     m_remote.reset();
 }
 
-} // namespace kurz
+} // namespace kurz::test
