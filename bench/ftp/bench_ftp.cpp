@@ -14,6 +14,8 @@
 #include "CurlFtpClient.h"
 #include "PyFtpServer.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -28,29 +30,22 @@
 
 namespace {
 
+using bench::collect;
+using bench::makeTable;
+using bench::median;
+using bench::provide;
+using bench::Source;
+
 using Clock = std::chrono::steady_clock;
 
 const QString RemoteName = QStringLiteral("config.php");
-
-QByteArray makeTable(int entries) {
-    QByteArray table = "<?php\r\n";
-    for (int i = 0; i < entries; ++i)
-        table += "$conf['" + QByteArray::number(i, 36) + "'] = \"https://www.example.de/page/" +
-                 QByteArray::number(i) + "?x=1\";\r\n";
-    return table + "?>\r\n";
-}
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void publishWithClient(const kurz::test::PyFtpServer& server) {
-    kurz::CurlFtpClient client;
+    kurz::test::CurlFtpClient client;
     server.configure(client);
     client.Connect();
     const QByteArray table = client.Get(RemoteName);
@@ -58,25 +53,6 @@ void publishWithClient(const kurz::test::PyFtpServer& server) {
     client.Connect();
     client.Put(table, RemoteName);
     client.Disconnect();
-}
-
-size_t collect(char* data, size_t size, size_t count, void* out) {
-    static_cast<QByteArray*>(out)->append(data, qsizetype(size * count));
-    return size * count;
-}
-
-struct Source {
-    const QByteArray* bytes;
-    qsizetype pos = 0;
-};
-
-size_t provide(char* buffer, size_t size, size_t count, void* in) {
-    auto* source = static_cast<Source*>(in);
-    const qsizetype n =
-        std::min<qsizetype>(source->bytes->size() - source->pos, qsizetype(size * count));
-    std::memcpy(buffer, source->bytes->constData() + source->pos, size_t(n));
-    source->pos += n;
-    return size_t(n);
 }
 
 // The curl tool's download and upload made in-process: a handle per transfer, active mode.

@@ -14,6 +14,8 @@
 #include "Remote.h"
 #include "SftpTestServer.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
@@ -28,6 +30,12 @@
 
 namespace {
 
+using bench::collect;
+using bench::makeTable;
+using bench::median;
+using bench::provide;
+using bench::Source;
+
 using Clock = std::chrono::steady_clock;
 using kurz::ConnectionKind;
 using kurz::test::FtpTestServer;
@@ -35,19 +43,6 @@ using kurz::test::PyFtpServer;
 using kurz::test::SftpTestServer;
 
 const QString RemoteName = QStringLiteral("config.php");
-
-QByteArray makeTable(int entries) {
-    QByteArray table = "<?php\r\n";
-    for (int i = 0; i < entries; ++i)
-        table += "$conf['" + QByteArray::number(i, 36) + "'] = \"https://www.example.de/page/" +
-                 QByteArray::number(i) + "?x=1\";\r\n";
-    return table + "?>\r\n";
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double timed(const std::function<void()>& f) {
     const Clock::time_point start = Clock::now();
@@ -89,25 +84,6 @@ void publishWithKurz(const Site& site, const QString& knownHosts) {
 
 // ---- the same with plain libcurl
 // -----------------------------------------------------------------
-
-size_t collect(char* data, size_t size, size_t count, void* out) {
-    static_cast<QByteArray*>(out)->append(data, qsizetype(size * count));
-    return size * count;
-}
-
-struct Source {
-    const QByteArray* bytes;
-    qsizetype pos = 0;
-};
-
-size_t provide(char* buffer, size_t size, size_t count, void* in) {
-    auto* source = static_cast<Source*>(in);
-    const qsizetype n =
-        std::min<qsizetype>(source->bytes->size() - source->pos, qsizetype(size * count));
-    std::memcpy(buffer, source->bytes->constData() + source->pos, size_t(n));
-    source->pos += n;
-    return size_t(n);
-}
 
 class PlainCurl {
   public:
