@@ -3,8 +3,8 @@
 // during the download, the upload or the rename leaves the table old or new and whole, no
 // temporary file and the clipboard untouched; closing the window during a hung upload ends the
 // click at once.
+#include "PublishProbe.h"
 #include "ScriptedFtpServer.h"
-#include "SegmentedMeter.h"
 #include "TestWindow.h"
 #include "WindowTexts.h"
 
@@ -49,36 +49,9 @@ class SlowClick : public TestWindow {
         click("btKuerzen");
         edit("edkurz")->setText(Code);
         child<QTimer>("Timer")->setInterval(100);
-        probe.setInterval(20);
-        QObject::connect(&probe, &QTimer::timeout, [this] { look(); });
-        probe.start();
-        clock.start();
     }
 
-    void look() {
-        const qint64 now = clock.elapsed();
-        maxGapMs = std::max(maxGapMs, now - lastMs);
-        lastMs = now;
-        if (window->isPublishing()) {
-            statuses.append(status());
-            meters.append(child<kurz::SegmentedMeter>("meter")->value());
-            for (const char* name : {"btKuerzen", "btupload", "btKonfig"}) {
-                othersEnabled = othersEnabled || button(name)->isEnabled();
-            }
-        }
-        if (onTick) {
-            onTick();
-        }
-    }
-
-    QTimer probe;
-    QElapsedTimer clock;
-    qint64 lastMs = 0;
-    qint64 maxGapMs = 0;
-    QStringList statuses;
-    QList<int> meters;
-    bool othersEnabled = false;
-    std::function<void()> onTick;
+    PublishProbe probe{*this};
 };
 
 // Whether the server has received a command starting with prefix.
@@ -86,16 +59,6 @@ bool received(const ScriptedFtpServer& server, const QString& prefix) {
     const QStringList commands = server.commands();
     return std::any_of(commands.begin(), commands.end(),
                        [&](const QString& command) { return command.startsWith(prefix); });
-}
-
-bool inOrder(const QStringList& seen, const QStringList& texts) {
-    qsizetype next = 0;
-    for (const QString& one : seen) {
-        if (next < texts.size() && one == texts[next]) {
-            ++next;
-        }
-    }
-    return next == texts.size();
 }
 
 } // namespace
@@ -121,13 +84,13 @@ void TestPublishFtp::windowAliveOnSlowLine() {
     QCOMPARE(click.status(), UploadedStatus);
     QCOMPARE(server.fileContent(RemoteName), NewTable);
     QCOMPARE(click.clipboard.text, Base + Code);
-    QVERIFY2(inOrder(click.statuses,
-                     {QStringLiteral("Verbinde mit 127.0.0.1 …"), DownloadText, UploadText}),
-             qPrintable(click.statuses.join(u'|')));
-    QVERIFY(!click.othersEnabled);
-    QVERIFY(click.meters.first() > click.meters.last());
+    QVERIFY2(click.probe.sawInOrder(
+                 {QStringLiteral("Verbinde mit 127.0.0.1 …"), DownloadText, UploadText}),
+             qPrintable(click.probe.statuses().join(u'|')));
+    QVERIFY(!click.probe.othersEverEnabled());
+    QVERIFY(click.probe.seen.first().meter > click.probe.seen.last().meter);
     qInfo("slow line: %lld probe ticks during the publish, the longest gap %lld ms (timer 20 ms)",
-          qint64(click.statuses.size()), click.maxGapMs);
+          qint64(click.probe.seen.size()), click.probe.maxGapMs);
 }
 
 void TestPublishFtp::cancelLeavesTheTableWhole_data() {
@@ -145,7 +108,7 @@ void TestPublishFtp::cancelLeavesTheTableWhole() {
     SlowClick click(server);
     click.dialogs.questionAnswer = true;
     bool cancelled = false;
-    click.onTick = [&] {
+    click.probe.onTick = [&] {
         if (cancelled) {
             return;
         }
@@ -175,7 +138,7 @@ void TestPublishFtp::closeDuringHungUpload() {
     click.dialogs.questionAnswer = true;
     QElapsedTimer sinceClose;
     QElapsedTimer sinceStor;
-    click.onTick = [&] {
+    click.probe.onTick = [&] {
         if (sinceClose.isValid()) {
             return;
         }

@@ -2,7 +2,7 @@
 // thread: the event loop goes on (timers, meter, status line), the other buttons refuse input,
 // the trust question and the cancel question come on the window's thread, and a cancel leaves
 // the table old and whole and the clipboard untouched.
-#include "SegmentedMeter.h"
+#include "PublishProbe.h"
 #include "WindowFixture.h"
 #include "WindowTexts.h"
 
@@ -26,19 +26,9 @@ const QString Link = QStringLiteral("https://www.example.de/neu");
 const QString CancelQuestion =
     QStringLiteral("Hochladen abbrechen: Hochladen abbrechen? [&Ja|&Nein]");
 
-// How long the worker waits for the window's thread before the test counts it as frozen.
-constexpr int FrozenAfterMs = 10000;
-
-// What the window showed at one tick of the probe.
-struct Seen {
-    QString status;
-    bool othersEnabled = false; // "Verkürzen", "Hochladen", "Konfiguration", the settings card
-    int meter = 0;
-};
-
-// The window after an accepted "Verkürzen", over the fake web space, with a probe timer that
-// looks at the window every 20 ms while "Hochladen" runs. The window's own timer ticks every
-// 20 ms too, so the meter moves during the publish.
+// The window after an accepted "Verkürzen", over the fake web space, with a probe that looks at
+// the window every 20 ms while "Hochladen" runs. The window's own timer ticks every 20 ms too, so
+// the meter moves during the publish.
 class PublishFixture : public WindowFixture {
   public:
     PublishFixture() {
@@ -49,62 +39,10 @@ class PublishFixture : public WindowFixture {
         click("btKuerzen");
         code = edit("edkurz")->text();
         child<QTimer>("Timer")->setInterval(20);
-        probe.setInterval(20);
-        QObject::connect(&probe, &QTimer::timeout, [this] { look(); });
-        probe.start();
-        clock.start();
-    }
-
-    void look() {
-        const qint64 now = clock.elapsed();
-        maxGapMs = std::max(maxGapMs, now - lastTickMs);
-        lastTickMs = now;
-        if (window->isPublishing()) {
-            seen.append({status(),
-                         button("btKuerzen")->isEnabled() || button("btupload")->isEnabled() ||
-                             button("btKonfig")->isEnabled() ||
-                             child<QWidget>("Card2")->isEnabled(),
-                         child<kurz::SegmentedMeter>("meter")->value()});
-        }
-        ++ticks;
-        if (onTick) {
-            onTick();
-        }
-    }
-
-    // On the worker: waits until the probe has ticked `count` more times on the window's thread.
-    bool windowTicks(int count) const {
-        const int until = ticks + count;
-        QElapsedTimer waited;
-        waited.start();
-        while (ticks < until) {
-            if (waited.elapsed() > FrozenAfterMs) {
-                return false;
-            }
-            QThread::msleep(2);
-        }
-        return true;
-    }
-
-    // Whether the probe saw the texts one after the other (others may come between).
-    bool sawInOrder(const QStringList& texts) const {
-        qsizetype next = 0;
-        for (const Seen& one : seen) {
-            if (next < texts.size() && one.status == texts[next]) {
-                ++next;
-            }
-        }
-        return next == texts.size();
     }
 
     QString code;
-    QTimer probe;
-    QElapsedTimer clock;
-    qint64 lastTickMs = 0;
-    qint64 maxGapMs = 0;
-    std::atomic<int> ticks{0};
-    QList<Seen> seen;
-    std::function<void()> onTick;
+    PublishProbe probe{*this};
 };
 
 const QString ConnectText = QStringLiteral("Verbinde mit ftp.example.de …");
@@ -133,7 +71,7 @@ void TestPublishWindow::windowStaysAlive() {
     std::atomic<bool> frozen = false;
     // Each transfer lasts until the window's thread has gone round its loop five times.
     f.web.before = [&](const QString&) {
-        if (!f.windowTicks(5)) {
+        if (!f.probe.windowTicks(5)) {
             frozen = true;
         }
     };
@@ -142,16 +80,17 @@ void TestPublishWindow::windowStaysAlive() {
     QVERIFY(f.dialogs.shown.isEmpty());
     QCOMPARE(f.status(), UploadedStatus);
     QCOMPARE(f.clipboard.text, Base + f.code);
-    QVERIFY(f.sawInOrder({ConnectText, DownloadText, UploadText}));
-    for (const Seen& one : f.seen) {
+    QVERIFY(f.probe.sawInOrder({ConnectText, DownloadText, UploadText}));
+    for (const Seen& one : f.probe.seen) {
         QVERIFY2(!one.othersEnabled, qPrintable(one.status));
     }
-    QVERIFY(f.seen.first().meter > f.seen.last().meter);
+    QVERIFY(f.probe.seen.first().meter > f.probe.seen.last().meter);
     for (const char* name : {"btKuerzen", "btupload", "btKonfig"}) {
         QVERIFY(f.button(name)->isEnabled());
     }
     QVERIFY(f.child<QWidget>("Card2")->isEnabled());
-    qInfo("longest gap between two ticks of a 20 ms timer during the publish: %lld ms", f.maxGapMs);
+    qInfo("longest gap between two ticks of a 20 ms timer during the publish: %lld ms",
+          f.probe.maxGapMs);
 }
 
 void TestPublishWindow::percentageForBigTables_data() {
@@ -172,8 +111,8 @@ void TestPublishWindow::percentageForBigTables() {
     }
     f.web.setTable(table + "?>\r\n");
     std::atomic<bool> frozen = false;
-    f.web.before = [&](const QString&) { frozen = frozen || !f.windowTicks(3); };
-    f.web.progressed = [&] { frozen = frozen || !f.windowTicks(3); };
+    f.web.before = [&](const QString&) { frozen = frozen || !f.probe.windowTicks(3); };
+    f.web.progressed = [&] { frozen = frozen || !f.probe.windowTicks(3); };
     f.click("btupload");
     QVERIFY(!frozen);
     QCOMPARE(f.status(), UploadedStatus);
@@ -181,12 +120,12 @@ void TestPublishWindow::percentageForBigTables() {
     const auto sawPercentage = [&](const QString& step) {
         const QRegularExpression shown(QRegularExpression::escape(step) +
                                        QStringLiteral(" (49|50) %"));
-        return std::any_of(f.seen.begin(), f.seen.end(),
+        return std::any_of(f.probe.seen.begin(), f.probe.seen.end(),
                            [&](const Seen& one) { return shown.match(one.status).hasMatch(); });
     };
     QCOMPARE(sawPercentage(DownloadText), percentage);
     QCOMPARE(sawPercentage(UploadText), percentage);
-    QVERIFY(f.sawInOrder({DownloadText, UploadText}));
+    QVERIFY(f.probe.sawInOrder({DownloadText, UploadText}));
 }
 
 void TestPublishWindow::cancel_data() {
@@ -208,7 +147,7 @@ void TestPublishWindow::cancel() {
     f.web.hangAt = hangAt;
     f.dialogs.questionAnswer = true;
     bool asked = false;
-    f.onTick = [&] {
+    f.probe.onTick = [&] {
         if (asked || f.status() != stepText) {
             return;
         }
@@ -235,10 +174,10 @@ void TestPublishWindow::cancel() {
 void TestPublishWindow::declinedCancelGoesOn() {
     PublishFixture f;
     std::atomic<bool> frozen = false;
-    f.web.before = [&](const QString&) { frozen = frozen || !f.windowTicks(3); };
+    f.web.before = [&](const QString&) { frozen = frozen || !f.probe.windowTicks(3); };
     f.dialogs.questionAnswer = false;
     bool asked = false;
-    f.onTick = [&] {
+    f.probe.onTick = [&] {
         if (!asked && f.status() == DownloadText) {
             asked = true;
             QTest::keyClick(f.window.get(), Qt::Key_Escape); // answered "Nein"
@@ -261,7 +200,7 @@ void TestPublishWindow::closeDuringHungTransfer() {
     f.dialogs.questionAnswer = true;
     QElapsedTimer sinceClose;
     bool closed = false;
-    f.onTick = [&] {
+    f.probe.onTick = [&] {
         if (!sinceClose.isValid() && f.status() == UploadText) {
             sinceClose.start();
             closed = f.window->close();
