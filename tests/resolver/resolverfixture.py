@@ -163,6 +163,29 @@ def apache_available():
     return shutil.which("apache2") is not None and os.path.exists(MODULES + "/libphp8.2.so")
 
 
+def wait_until_listening(process, port):
+    """True once a server process takes connections on port, within about 10 s; False when it
+    ends or does not come up."""
+    for _ in range(200):
+        if process.poll() is not None:
+            return False
+        try:
+            socket.create_connection((HOST, port), timeout=1).close()
+            return True
+        except OSError:
+            time.sleep(0.05)
+    return False
+
+
+def read_log(path):
+    """A server's log file as text; empty when there is none."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as source:
+            return source.read()
+    except FileNotFoundError:
+        return ""
+
+
 class Apache:
     """A private Apache 2.4 with mod_php (prefork) over docroot, whose folders allow only
     "AllowOverride FileInfo Limit"; as root it serves as nobody. extra: more configuration
@@ -190,22 +213,10 @@ class Apache:
         raise RuntimeError("apache2 did not start:\n" + self.log())
 
     def _wait_until_up(self):
-        for _ in range(200):
-            if self.process.poll() is not None:
-                return False
-            try:
-                request(self.port, "/", timeout=2)
-                return True
-            except OSError:
-                time.sleep(0.05)
-        return False
+        return wait_until_listening(self.process, self.port)
 
     def log(self):
-        try:
-            with open(os.path.join(self.root, "error.log"), errors="replace") as source:
-                return source.read()
-        except FileNotFoundError:
-            return ""
+        return read_log(os.path.join(self.root, "error.log"))
 
     def stop(self):
         self.process.terminate()
@@ -266,22 +277,10 @@ class PhpServer:
         raise RuntimeError("php -S did not start (php-cli installed?)")
 
     def _wait_until_up(self):
-        for _ in range(200):
-            if self.process.poll() is not None:
-                return False
-            try:
-                socket.create_connection((HOST, self.port), timeout=1).close()
-                return True
-            except OSError:
-                time.sleep(0.05)
-        return False
+        return wait_until_listening(self.process, self.port)
 
     def log(self):
-        try:
-            with open(self.error_log, encoding="utf-8", errors="replace") as source:
-                return source.read()
-        except FileNotFoundError:
-            return ""
+        return read_log(self.error_log)
 
     def stop(self):
         self._signal(signal.SIGTERM)
