@@ -105,6 +105,9 @@ class Tkurz : public QWidget {
     // The Host setting taken apart; a bad one is refused before anything is sent.
     void takeHostSetting();
 
+    // The lock and retries of the services for the remote table RemoteFileName.
+    TableChangeOptions tableChangeOptions() const;
+
     // The upload's parts.
     void checkEntryBeforeUpload(const QString& code, const QString& link);
     void publishEntry(const QString& code, const QString& link);

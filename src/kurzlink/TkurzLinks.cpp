@@ -49,7 +49,7 @@ void Tkurz::LinksClick() {
         return AskOnThreadOf(
             this, [this, question] { return askTrust(question); }, std::move(cancelled));
     };
-    const auto openTable = [login, makeRemote, options = m_services.tableChange,
+    const auto openTable = [login, makeRemote, options = tableChangeOptions(),
                             askOnWindow]() -> std::unique_ptr<LinkTable> {
         return std::make_unique<RemoteLinkTable>(
             [login, makeRemote](RemoteHooks hooks) { return makeRemote(login, std::move(hooks)); },

@@ -31,7 +31,8 @@ struct TkurzServices {
     // Requests a web address without following redirects (the settings check); called on a
     // worker thread, hooks.cancelled stops it.
     std::function<WebAnswer(const QString& address, const RemoteHooks& hooks)> requestWeb;
-    // The lock and retries of a change of the remote table.
+    // The lock and retries of a change of the remote table; the window names the table itself
+    // (RemoteFileName).
     TableChangeOptions tableChange;
     // The program file: kurz.ini is kept in its folder when it may be (SettingsFilePath), its
     // name gives the error report's caption.

@@ -100,7 +100,7 @@ void Tkurz::btPruefenClick() {
                              edBasis->text()};
     const auto makeRemote = m_services.makeRemote;
     const auto requestWeb = m_services.requestWeb;
-    const QString tableName = m_services.tableChange.tableName;
+    const QString tableName = m_remoteFileName;
     // Written by the worker, read after the run has joined it.
     std::vector<CheckedStep> steps;
     PublishRun run(

@@ -72,6 +72,12 @@ void Tkurz::takeHostSetting() {
     }
 }
 
+TableChangeOptions Tkurz::tableChangeOptions() const {
+    TableChangeOptions options = m_services.tableChange;
+    options.tableName = m_remoteFileName;
+    return options;
+}
+
 void Tkurz::publishEntry(const QString& code, const QString& link) {
     const auto makeRemote = m_services.makeRemote;
     const Login login = m_login;
@@ -80,7 +86,7 @@ void Tkurz::publishEntry(const QString& code, const QString& link) {
         [code, link](const QByteArray& downloaded, TextLineList& table) {
             AddEntry(downloaded, table, code, link);
         },
-        m_services.tableChange,
+        tableChangeOptions(),
         PublishReports{
             .step = [this](PublishStep step) { showPublishStep(step); },
             .note = [this](const QString& note) { lbresult->setText(note); },
