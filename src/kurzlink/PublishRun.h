@@ -54,7 +54,6 @@ class PublishRun : public QObject {
 
     [[nodiscard]] std::exception_ptr wait();
     void cancel();
-    bool isCancelled() const { return *m_hooks.cancelled; }
 
   private:
     void work();
