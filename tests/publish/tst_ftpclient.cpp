@@ -12,8 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using kurz::test::CurlFtpClient;
 using kurz::FtpError;
+using kurz::test::CurlFtpClient;
 using kurz::test::FtpTestServer;
 using kurz::test::PyFtpServer;
 using kurz::test::ScriptedFtpServer;
