@@ -115,6 +115,8 @@ class WebSpace:
 
 
 MODULES = "/usr/lib/apache2/modules"
+# Debian puts apache2 into /usr/sbin, which a user's PATH often lacks.
+APACHE = shutil.which("apache2") or shutil.which("apache2", path="/usr/sbin:/usr/bin")
 CONFIG = """\
 ServerRoot "{root}"
 ServerName 127.0.0.1
@@ -160,7 +162,7 @@ def load(module, wanted):
 
 
 def apache_available():
-    return shutil.which("apache2") is not None and os.path.exists(MODULES + "/libphp8.2.so")
+    return APACHE is not None and os.path.exists(MODULES + "/libphp8.2.so")
 
 
 def wait_until_listening(process, port):
@@ -204,7 +206,7 @@ class Apache:
                     rewrite=load("rewrite", rewrite), access_compat=load("access_compat", access_compat),
                     extra=extra))
             self.process = subprocess.Popen(
-                ["apache2", "-f", os.path.join(self.root, "httpd.conf"), "-DFOREGROUND"],
+                [APACHE, "-f", os.path.join(self.root, "httpd.conf"), "-DFOREGROUND"],
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 start_new_session=True)  # Apache signals its whole process group on stopping
             if self._wait_until_up():

@@ -25,7 +25,12 @@ LEFTOVERS = ["config.php.kurz-0123abcd.tmp", "config.php.kurz-0123abcd.old",
              ".config.php.swp", "config.php~", "config.php.bak", "#config.php#", "notes.txt"]
 
 
-@unittest.skipUnless(apache_available(), "needs apache2 and libapache2-mod-php")
+def setUpModule():
+    # ./test.sh installs Apache; a suite that cannot run fails instead of passing unseen.
+    if not apache_available():
+        raise RuntimeError("needs apache2 and libapache2-mod-php (scripts/deps.sh installs them)")
+
+
 class ApacheTest(unittest.TestCase):
     rewrite = True
     access_compat = True
