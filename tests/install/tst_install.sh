@@ -61,6 +61,8 @@ window_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 # The installed program: its window appears with that class and closes on request.
 cat >"$work/run.sh" <<SCRIPT
 set -u
+# xwininfo prints the window's German title only in a UTF-8 locale; the test may run without one.
+export LC_ALL=C.UTF-8
 # The display may take a moment to accept clients when the machine is busy.
 for attempt in \$(seq 100); do
     xwininfo -root >/dev/null 2>&1 && break
@@ -69,7 +71,8 @@ done
 "$prefix/bin/kurz" &
 pid=\$!
 window=
-for attempt in \$(seq 100); do
+# A sanitized build on a busy machine takes a while to show its window: up to 30 s.
+for attempt in \$(seq 300); do
     window=\$(xwininfo -root -tree | awk '/"Links verkürzen"/ { print \$1; exit }')
     [ -n "\$window" ] && break
     sleep 0.1
