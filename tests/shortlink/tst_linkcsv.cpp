@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +121,9 @@ QList<QList<Cell>> openInCalc(const QByteArray& csv, QString& error) {
     calc.setProcessEnvironment(environment);
     calc.setWorkingDirectory(folder.path());
     calc.setProcessChannelMode(QProcess::MergedChannels);
+    // A process group of its own: libreoffice starts soffice.bin below it, and a run past the
+    // limit ends with all of them.
+    calc.setChildProcessModifier([] { ::setsid(); });
     // Comma, double quote, UTF-8 (76), from line 1, as a user opening the file would choose.
     const QString profile =
         QUrl::fromLocalFile(folder.filePath(QStringLiteral("profile"))).toString();
@@ -128,7 +133,7 @@ QList<QList<Cell>> openInCalc(const QByteArray& csv, QString& error) {
                 QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"),
                 folder.path(), file.fileName()});
     if (!calc.waitForFinished(120000)) {
-        calc.kill();
+        ::kill(-static_cast<pid_t>(calc.processId()), SIGKILL);
         calc.waitForFinished();
         error = QStringLiteral("libreoffice did not finish within 2 minutes");
         return {};
