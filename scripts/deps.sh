@@ -35,4 +35,7 @@ KURZ_TEST_PACKAGES=(python3-pyftpdlib python3-openssl openssl python3-asyncssh o
                     # Xvfb, the Debian package
                     desktop-file-utils appstream xvfb x11-utils dpkg-dev
                     # the password in a real GNOME Keyring on a session bus of the test's own
-                    gnome-keyring dbus-daemon dbus-bin libsecret-1-0)
+                    gnome-keyring dbus-daemon dbus-bin libsecret-1-0
+                    # the CSV export opened by a real spreadsheet program (LibreOffice Calc
+                    # without its GUI, about 250 MiB installed)
+                    libreoffice-calc-nogui)

@@ -7,6 +7,40 @@
 
 namespace kurz {
 
+namespace {
+
+constexpr qsizetype MaxNamePart = 64;
+
+bool isNameCharacter(QChar c) {
+    const char16_t unit = c.unicode();
+    return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') ||
+           (unit >= u'0' && unit <= u'9') || unit == u'-' || unit == u'_';
+}
+
+} // namespace
+
+QString SuggestedFileName(const QString& prefix, const QString& text, const QString& fallback,
+                          const QString& extension) {
+    QString part;
+    bool usable = false;
+    for (const QChar c : text) {
+        if (isNameCharacter(c)) {
+            part += c;
+            usable = usable || c.isLetterOrNumber();
+        } else if (!part.endsWith(QLatin1Char('_'))) {
+            part += QLatin1Char('_');
+        }
+    }
+    while (part.startsWith(QLatin1Char('_'))) {
+        part.remove(0, 1);
+    }
+    part.truncate(MaxNamePart);
+    while (part.endsWith(QLatin1Char('_'))) {
+        part.chop(1);
+    }
+    return prefix + (usable ? part : fallback) + extension;
+}
+
 bool SaveExportFile(Dialogs& dialogs, const QString& caption, const QString& suggestedName,
                     const QString& filter, const QByteArray& bytes) {
     const QString path = dialogs.askSaveFileName(caption, suggestedName, filter);

@@ -1,8 +1,27 @@
 #include "LinkListModel.h"
 
+#include "EntryRules.h"
+#include "KurzError.h"
+
+#include <QApplication>
+#include <QStyle>
 #include <algorithm>
 
 namespace kurz {
+
+namespace {
+
+// Why the resolver never serves code (CheckCode's refusal), or nothing when it serves it.
+QString neverServedReason(const QString& code) {
+    try {
+        CheckCode(code);
+        return {};
+    } catch (const InvalidEntryError& refused) {
+        return refused.message();
+    }
+}
+
+} // namespace
 
 bool LinkListModel::codeBefore(const QString& a, const QString& b) {
     if (a.size() != b.size()) {
@@ -65,7 +84,13 @@ int LinkListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant LinkListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+    if (!index.isValid()) {
+        return {};
+    }
+    if (const QVariant mark = neverServedMark(index, role); mark.isValid()) {
+        return mark;
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
         return {};
     }
     switch (index.column()) {
@@ -78,6 +103,24 @@ QVariant LinkListModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+QVariant LinkListModel::neverServedMark(const QModelIndex& index, int role) const {
+    const bool icon = role == Qt::DecorationRole && index.column() == CodeColumn;
+    const bool tip = role == Qt::ToolTipRole &&
+                     (index.column() == CodeColumn || index.column() == ShortLinkColumn);
+    if (!icon && !tip) {
+        return {};
+    }
+    QString reason = neverServedReason(code(index.row()).toString());
+    if (reason.isEmpty()) {
+        return {};
+    }
+    if (icon) {
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    }
+    reason.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return QStringLiteral("Diesen Code leitet der Server nie weiter.\n") + reason;
 }
 
 QVariant LinkListModel::headerData(int section, Qt::Orientation orientation, int role) const {

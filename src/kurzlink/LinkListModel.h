@@ -11,7 +11,8 @@ namespace kurz {
 // The entries of the link table as rows of code, link and short link (the base address followed
 // by the code), kept in the order of their codes: a code made later is longer, or as long and
 // greater in character order, so the last row is the newest. Each row keeps code and link in one
-// string, so that a table of a million entries takes little more memory than its text.
+// string, so that a table of a million entries takes little more memory than its text. A code
+// the resolver never serves carries a warning sign and a tooltip that says why.
 class LinkListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -38,6 +39,10 @@ class LinkListModel : public QAbstractTableModel {
     static bool codeBefore(const QString& a, const QString& b);
 
   private:
+    // For a code the resolver never serves (it fails CheckCode): a warning sign before the code
+    // and, on the code and the short link, a tooltip saying so and why. Otherwise nothing.
+    QVariant neverServedMark(const QModelIndex& index, int role) const;
+
     struct Row {
         QString codeAndLink;
         qsizetype codeLength = 0;

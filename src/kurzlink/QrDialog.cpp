@@ -78,15 +78,17 @@ void QrDialog::savePng() {
     buffer.open(QIODevice::WriteOnly);
     QrImage(m_matrix, PictureModulePixels).save(&buffer, "PNG");
     SaveExportFile(m_dialogs, QStringLiteral("QR-Code als PNG speichern"),
-                   QStringLiteral("QR-") + m_code + QStringLiteral(".png"),
-                   QStringLiteral("PNG-Bild (*.png)"), png);
+                   suggestedName(QStringLiteral(".png")), QStringLiteral("PNG-Bild (*.png)"), png);
 }
 
 void QrDialog::saveSvg() {
     SaveExportFile(m_dialogs, QStringLiteral("QR-Code als SVG speichern"),
-                   QStringLiteral("QR-") + m_code + QStringLiteral(".svg"),
-                   QStringLiteral("SVG-Grafik (*.svg)"),
+                   suggestedName(QStringLiteral(".svg")), QStringLiteral("SVG-Grafik (*.svg)"),
                    QrSvg(m_matrix, m_shortLink, PictureModulePixels));
+}
+
+QString QrDialog::suggestedName(const QString& extension) const {
+    return SuggestedFileName(QStringLiteral("QR-"), m_code, QStringLiteral("Code"), extension);
 }
 
 void QrDialog::guarded(const std::function<void()>& action) {

@@ -6,23 +6,29 @@ namespace kurz {
 
 namespace {
 
-QString csvField(const QString& text) {
-    const bool quoted = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-                        text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
-    if (!quoted) {
-        return text;
-    }
-    QString field = text;
-    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + field + QLatin1Char('"');
+// The first characters that make a spreadsheet program read a field as a formula.
+bool startsFormula(const QString& text) {
+    return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
 }
 
 void appendRow(QString& csv, const QString& code, const QString& link, const QString& shortLink) {
-    csv += csvField(code) + QLatin1Char(',') + csvField(link) + QLatin1Char(',') +
-           csvField(shortLink) + QStringLiteral("\r\n");
+    const QChar comma = QLatin1Char(',');
+    csv += CsvField(code, comma) + comma + CsvField(link, comma) + comma +
+           CsvField(shortLink, comma) + QStringLiteral("\r\n");
 }
 
 } // namespace
+
+QString CsvField(const QString& text, QChar separator) {
+    QString field = startsFormula(text) ? QLatin1Char('\'') + text : text;
+    const bool quoted = field.contains(separator) || field.contains(QLatin1Char('"')) ||
+                        field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'));
+    if (!quoted) {
+        return field;
+    }
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
+}
 
 QByteArray LinksCsv(const std::vector<TableEntryLine>& entries, const QString& baseAddress) {
     QString csv;

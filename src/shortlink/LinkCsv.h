@@ -10,8 +10,15 @@ struct TableEntryLine;
 
 // The entries as CSV for backup and for moving to another system: a header line "Code,Link,
 // Kurzlink", then one line per entry with its code, link and short link (baseAddress followed by
-// the code). UTF-8 without byte-order mark, CR LF after every line; a field holding a comma,
-// a double quote, CR or LF is put in double quotes with each double quote doubled (RFC 4180).
+// the code). UTF-8 without byte-order mark, CR LF after every line, every field through
+// CsvField with the separator ','.
 QByteArray LinksCsv(const std::vector<TableEntryLine>& entries, const QString& baseAddress);
+
+// One field of a CSV line, as every CSV form kurz writes puts it, whatever its separator. A field
+// beginning with = + - @, tab or CR, which a spreadsheet program would take for a formula, gets a
+// leading ' (as OWASP recommends against CSV injection), so that it shows as text. A field
+// holding the separator, a double quote, CR or LF is then put in double quotes with each double
+// quote doubled (RFC 4180).
+QString CsvField(const QString& text, QChar separator);
 
 } // namespace kurz

@@ -6,9 +6,11 @@
 #include "LinkListDialog.h"
 #include "LinkListModel.h"
 #include "PyFtpServer.h"
+#include "QrDialog.h"
 #include "TableEntry.h"
 #include "WindowFixture.h"
 
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -105,6 +107,7 @@ class TestLinkList : public QObject {
     void entryChangedMeanwhileIsNotOverwritten();
     void refusedTargetSendsNothing();
     void csvExportHoldsEveryEntry();
+    void codesNeverServedAreMarked();
     void withoutSettingsNothingOpens();
     void failedLoadIsReported();
     void untrustedCertificateAskedOnTheWindowsThread();
@@ -283,6 +286,58 @@ void TestLinkList::csvExportHoldsEveryEntry() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), kurz::LinksCsv(f.list->model().entries(), Base));
     QCOMPARE(f.list->model().entries().size(), std::size_t(4));
+}
+
+// Codes a hand edit put into the table that the resolver never serves carry a warning sign and
+// say why; the QR code of such a row suggests a file name without the code's path or bidi
+// characters.
+void TestLinkList::codesNeverServedAreMarked() {
+    const QByteArray table =
+        QStringLiteral("\uFEFF<?php\n"
+                       "$conf['gut'] = \"https://gut.example.de/\";\n"
+                       "$conf['../x'] = \"https://a.example.de/\";\n"
+                       "$conf['index.php'] = \"https://b.example.de/\";\n"
+                       "$conf['ab\u202Egnp.exe'] = \"https://c.example.de/\";\n"
+                       "$conf['x</title>'] = \"https://d.example.de/\";\n"
+                       "?>\n")
+            .toUtf8();
+    ListFixture f(table);
+    QVERIFY(f.settle());
+    const QAbstractItemModel* model = f.list->findChild<QTableView*>("tvLinks")->model();
+    QCOMPARE(model->rowCount(), 5);
+    const QString never = QStringLiteral("Diesen Code leitet der Server nie weiter.");
+    QStringList marked;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex code = model->index(row, kurz::LinkListModel::CodeColumn);
+        const QModelIndex shortLink = model->index(row, kurz::LinkListModel::ShortLinkColumn);
+        const bool warned = code.data(Qt::ToolTipRole).toString().startsWith(never);
+        QCOMPARE(!code.data(Qt::DecorationRole).value<QIcon>().isNull(), warned);
+        QCOMPARE(shortLink.data(Qt::ToolTipRole).toString().startsWith(never), warned);
+        if (warned) {
+            marked.append(code.data().toString());
+        }
+    }
+    marked.sort();
+    QCOMPARE(marked, QStringList({"../x", QString::fromUtf16(u"ab\u202Egnp.exe"), "index.php",
+                                  "x</title>"}));
+    QVERIFY(model->index(0, 0)
+                .data(Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("Erlaubt sind 1 bis 64 Zeichen")));
+
+    QVERIFY(f.list->selectCode(QStringLiteral("../x")));
+    f.press("btLinkQr");
+    auto* qr = f.list->findChild<kurz::QrDialog*>();
+    QVERIFY(qr);
+    qr->savePng();
+    QVERIFY(f.list->selectCode(QString::fromUtf16(u"ab\u202Egnp.exe")));
+    qr->close();
+    f.press("btLinkQr");
+    qr = f.list->findChildren<kurz::QrDialog*>().last();
+    qr->saveSvg();
+    QCOMPARE(f.dialogs.asked,
+             QStringList({"QR-Code als PNG speichern [QR-x.png; PNG-Bild (*.png)]",
+                          "QR-Code als SVG speichern [QR-ab_gnp_exe.svg; SVG-Grafik (*.svg)]"}));
 }
 
 void TestLinkList::withoutSettingsNothingOpens() {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using kurz::MessageButton;
@@ -46,6 +47,32 @@ QImage renderSvg(const QString& path, int side) {
     return image;
 }
 
+// The names of all elements of an XML document, and the text of its <title>; error is set when
+// the document is not well-formed XML.
+struct SvgContent {
+    QStringList elements;
+    QString title;
+    QString error;
+};
+
+SvgContent readSvg(const QByteArray& svg) {
+    SvgContent content;
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        content.elements.append(xml.name().toString());
+        if (xml.name() == u"title") {
+            content.title = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        }
+    }
+    if (xml.hasError()) {
+        content.error = xml.errorString();
+    }
+    return content;
+}
+
 } // namespace
 
 class TestQrCode : public QObject {
@@ -55,6 +82,10 @@ class TestQrCode : public QObject {
     void savedPicturesReadBack_data();
     void savedPicturesReadBack();
     void quietZoneIsFourModules();
+    void svgTitleStaysText_data();
+    void svgTitleStaysText();
+    void suggestedFileNamesAreSafe_data();
+    void suggestedFileNamesAreSafe();
     void cancelledChooserSavesNothing();
     void unwritableFileIsReported();
     void tooLongLinkIsRefused();
@@ -118,6 +149,93 @@ void TestQrCode::quietZoneIsFourModules() {
     QCOMPARE(rendered.pixel(0, 0), qRgb(255, 255, 255));
     QCOMPARE(rendered.pixel(329, 329), qRgb(255, 255, 255));
     QCOMPARE(rendered.pixel(45, 45), qRgb(0, 0, 0));
+}
+
+void TestQrCode::svgTitleStaysText_data() {
+    QTest::addColumn<QString>("shortLink");
+    QTest::addColumn<QString>("title");
+    const QString script =
+        QStringLiteral("https://k.example.de/x</title><script>alert(1)</script>");
+    QTest::newRow("markup in the code") << script << script;
+    QTest::newRow("ampersand in the base address") << "https://k.example.de/?a=1&b=2&c"
+                                                   << "https://k.example.de/?a=1&b=2&c";
+    QTest::newRow("quotes, CDATA end, entity") << "https://k.example.de/\"']]>&amp;"
+                                               << "https://k.example.de/\"']]>&amp;";
+    // Characters XML 1.0 cannot hold at all become U+FFFD.
+    QTest::newRow("control characters")
+        << QStringLiteral("https://k.example.de/a\x01"
+                          "b\x1b\uffff")
+        << QStringLiteral("https://k.example.de/a\ufffdb\ufffd\ufffd");
+    QTest::newRow("unpaired surrogate") << QString::fromUtf16(u"https://k.example.de/a\xd800"
+                                                              "b")
+                                        << QStringLiteral("https://k.example.de/a\ufffdb");
+}
+
+// The saved SVG is well-formed XML whose title is the short link as text, with no element the
+// link brought in, and a renderer draws it.
+void TestQrCode::svgTitleStaysText() {
+    QFETCH(QString, shortLink);
+    QFETCH(QString, title);
+    QTemporaryDir folder;
+    RecordingDialogs dialogs;
+    RecordingClipboard clipboard;
+    const QString path = folder.filePath(QStringLiteral("code.svg"));
+    dialogs.saveFileAnswers = {path};
+    kurz::QrDialog dialog(shortLink, QStringLiteral("x"), dialogs, clipboard);
+    dialog.findChild<QPushButton*>(QStringLiteral("btQrSvg"))->click();
+    QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const SvgContent svg = readSvg(file.readAll());
+    QVERIFY2(svg.error.isEmpty(), qPrintable(svg.error));
+    QVERIFY2(!svg.elements.contains(QStringLiteral("script"), Qt::CaseInsensitive),
+             qPrintable(svg.elements.join(QLatin1Char(' '))));
+    QCOMPARE(svg.elements.count(QStringLiteral("title")), 1);
+    QCOMPARE(svg.title, title);
+    QVERIFY(QSvgRenderer(path).isValid());
+}
+
+void TestQrCode::suggestedFileNamesAreSafe_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain code") << "2MGwE"
+                                << "QR-2MGwE";
+    QTest::newRow("code with dot, tilde and dash") << "a.b~c-d_e"
+                                                   << "QR-a_b_c-d_e";
+    QTest::newRow("up the folders") << "../../.config/autostart/x"
+                                    << "QR-config_autostart_x";
+    QTest::newRow("absolute path") << "/etc/passwd"
+                                   << "QR-etc_passwd";
+    QTest::newRow("right-to-left override")
+        << QString::fromUtf16(u"abc\u202Egnp.exe") << "QR-abc_gnp_exe";
+    QTest::newRow("markup") << "x</title><script>"
+                            << "QR-x_title_script";
+    QTest::newRow("control characters") << "a\nb\tc\x01"
+                                        << "QR-a_b_c";
+    QTest::newRow("backslash and colon") << "C:\\Windows\\x"
+                                         << "QR-C_Windows_x";
+    QTest::newRow("umlauts") << QString::fromUtf16(u"straße") << "QR-stra_e";
+    QTest::newRow("nothing usable") << ".."
+                                    << "QR-Code";
+    QTest::newRow("only format characters") << QString::fromUtf16(u"\u202E\u200B") << "QR-Code";
+    QTest::newRow("empty") << ""
+                           << "QR-Code";
+    QTest::newRow("very long") << QString(200, QLatin1Char('a'))
+                               << QStringLiteral("QR-") + QString(64, QLatin1Char('a'));
+}
+
+// "Als PNG speichern …" and "Als SVG speichern …" suggest a name of A–Z a–z 0–9 - _ only.
+void TestQrCode::suggestedFileNamesAreSafe() {
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    RecordingDialogs dialogs;
+    RecordingClipboard clipboard;
+    kurz::QrDialog dialog(QStringLiteral("https://k.example.de/x"), code, dialogs, clipboard);
+    dialog.findChild<QPushButton*>(QStringLiteral("btQrPng"))->click();
+    dialog.findChild<QPushButton*>(QStringLiteral("btQrSvg"))->click();
+    QCOMPARE(dialogs.asked,
+             QStringList({"QR-Code als PNG speichern [" + name + ".png; PNG-Bild (*.png)]",
+                          "QR-Code als SVG speichern [" + name + ".svg; SVG-Grafik (*.svg)]"}));
 }
 
 void TestQrCode::cancelledChooserSavesNothing() {
