@@ -8,7 +8,8 @@
 //
 // The code is data only: it is checked against a short list of characters before anything
 // else happens, it never names a file, and it is never evaluated. Only absolute http: and
-// https: links are ever sent as a redirect, because the table can be edited by hand.
+// https: links and paths on this server ("/docs/a.pdf") are ever sent as a redirect, because
+// the table can be edited by hand.
 //
 // Speed: the table is not included on every request. kurz-cache.php keeps a cache beside it,
 // the folder config.php.cache, rebuilt whenever config.php changes: the entries split by a
@@ -124,13 +125,17 @@ function kurz_code($raw)
 // ---------------------------------------------------------------------------------------
 // The link.
 
-// Only an absolute http: or https: link with a host is a target: never javascript:, data:,
-// file: and the like, nor a link without a scheme (//host, relative paths). Blanks, control
-// characters and backslashes are refused anywhere, since browsers drop or reinterpret them.
+// A target is an absolute http: or https: link with a host, or a path on this server (exactly
+// one leading "/"): never javascript:, data:, file: and the like, nor //host or a path relative
+// to the short link. Blanks, control characters and backslashes are refused anywhere, since
+// browsers drop or reinterpret them ("/\host" would be another server).
 function kurz_safe_target($link)
 {
     if (preg_match('/[\x00-\x20\x7F\\\\]/', $link)) {
         return false;
+    }
+    if ($link !== '' && $link[0] === '/') {
+        return !isset($link[1]) || $link[1] !== '/';
     }
     if (!preg_match('~^https?://([^/?#]*)~i', $link, $match)) {
         return false;
