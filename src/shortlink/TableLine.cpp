@@ -199,7 +199,7 @@ class LineReader {
         return take(u"$conf") && statementEndsSafely();
     }
 
-    // An entry of the form ParseTableLine reads, with at most a safe comment after it.
+    // An assignment of a string, with at most a safe comment after it.
     bool safeEntry() { return assignedKey() && quoted() && statementEndsSafely(); }
 
     bool restIsBlank() {
@@ -245,7 +245,7 @@ TableLineKind ClassifyTableLine(const QString& line) {
     if (reader.restIsSafe()) {
         return TableLineKind::Comment;
     }
-    if (LineReader(line).safeEntry()) {
+    if (ParseTableLine(line) && LineReader(line).safeEntry()) {
         return TableLineKind::Entry;
     }
     if (LineReader(line).creation()) {

@@ -218,9 +218,9 @@ void TestTableEntry::addEntry_data() {
     QTest::newRow("return last, comments of every safe kind")
         << QByteArray(
                "<?php\n/* Links */\n$conf = ARRAY ( ); // neu\n$conf['a'] = 'https://a.org'; "
-               "/**/\n# [alt]\nreturn $conf; // Ende\n\n")
+               "// x\n/**/\n# [alt]\nreturn $conf; // Ende\n\n")
         << "<?php\r\n/* Links */\r\n$conf = ARRAY ( ); // neu\r\n$conf['a'] = 'https://a.org'; "
-           "/**/\r\n# [alt]\r\n" +
+           "// x\r\n/**/\r\n# [alt]\r\n" +
                line + "return $conf; // Ende\r\n\r\n";
     QTest::newRow("PHP closed and opened again")
         << QByteArray("<?php\n$conf = [];\n?>\n\n<?php\n$conf['a'] = \"https://a.org\";\n")
