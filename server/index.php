@@ -31,6 +31,8 @@ const KURZ_ENTRIES_PER_SHARD = 256;
 const KURZ_MAX_SHARD_BITS = 14;
 // A table of kurz's lines takes about this many bytes per entry (for the shard count only).
 const KURZ_BYTES_PER_ENTRY = 80;
+// The longest Location sent, as kurz limits links (Apache with PHP-FPM fails at about 8 180).
+const KURZ_MAX_LOCATION_BYTES = 8000;
 
 // Error texts with paths belong in the server's log, never in an answer.
 ini_set('display_errors', '0');
@@ -144,7 +146,9 @@ function kurz_safe_target($link)
 }
 
 // The link as a Location value, or null when it is no safe target. Bytes outside ASCII are
-// sent percent-encoded as UTF-8; a table without byte-order mark is in Windows-1252.
+// sent percent-encoded as UTF-8; a table without byte-order mark is in Windows-1252. As kurz
+// refuses them, C1 controls and the Unicode line separators are refused, and a Location longer
+// than KURZ_MAX_LOCATION_BYTES.
 function kurz_location($link)
 {
     if (!is_string($link) || !kurz_safe_target($link)) {
@@ -154,9 +158,13 @@ function kurz_location($link)
         require_once __DIR__ . '/kurz-cache.php';
         $link = kurz_cp1252_to_utf8($link);
     }
-    return preg_replace_callback('/[\x80-\xFF]/', function ($m) {
+    if (preg_match('/\xC2[\x80-\x9F]|\xE2\x80[\xA8\xA9]/', $link)) {
+        return null;
+    }
+    $location = preg_replace_callback('/[\x80-\xFF]/', function ($m) {
         return sprintf('%%%02X', ord($m[0]));
     }, $link);
+    return strlen($location) <= KURZ_MAX_LOCATION_BYTES ? $location : null;
 }
 
 // ---------------------------------------------------------------------------------------
