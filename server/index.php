@@ -182,6 +182,15 @@ function kurz_stat_key($stat)
     return $stat['mtime'] . '-' . $stat['size'] . '-' . $stat['ino'];
 }
 
+// A table written within the last second (or with a time ahead of the clock) may be written
+// again within the same second of its time, with the same size and a freed inode reused, so
+// its stat does not tell the versions apart: kurz-cache.php finds its cache by its content too.
+// The margin of a second covers file times that lag the clock.
+function kurz_table_is_young($stat)
+{
+    return time() - $stat['mtime'] < 2;
+}
+
 // ---------------------------------------------------------------------------------------
 // The cache (see kurz-cache.php), as far as a click needs it.
 
@@ -241,10 +250,11 @@ if ($code === null) {
     kurz_not_found();
 }
 $stat = @stat(kurz_table_path());
-$link = $stat === false ? false : kurz_cache_find(kurz_cache_for($stat), $code);
+$young = $stat === false || kurz_table_is_young($stat);
+$link = $young ? false : kurz_cache_find(kurz_cache_for($stat), $code);
 if ($link === false) {
-    // No cache for this table yet, or no table: build the cache, or use an older one, or the
-    // whole table.
+    // No cache for this table yet, a table just written, or no table: build the cache, or use
+    // an older one, or the whole table.
     require_once __DIR__ . '/kurz-cache.php';
     try {
         $link = kurz_lookup($code);
