@@ -124,14 +124,14 @@ class LineReader {
         return atEnd() || take(u"//") || take(u"#");
     }
 
-    // ; then blanks, and nothing more than a safe comment (see TableLineKind).
+    // ; then blanks, and nothing more than a safe // or # comment (see TableLineKind).
     bool statementEndsSafely() {
         skipBlanks();
-        return take(u";") && restIsSafe();
+        return take(u";") && restIsSafe(false);
     }
 
-    // Blanks to the end of the line, or a safe comment.
-    bool restIsSafe() {
+    // Blanks to the end of the line, or a safe comment (a /* */ one only where blockComment).
+    bool restIsSafe(bool blockComment) {
         skipBlanks();
         QStringView rest = m_line.sliced(m_at);
         while (!rest.isEmpty() && isBlank(rest.back())) {
@@ -146,7 +146,7 @@ class LineReader {
         if (rest.startsWith(u"//") || (rest.startsWith(u'#') && !rest.startsWith(u"#["))) {
             return true;
         }
-        return rest.startsWith(u"/*") && rest.indexOf(u"*/", 2) == rest.size() - 2;
+        return blockComment && rest.startsWith(u"/*") && rest.indexOf(u"*/", 2) == rest.size() - 2;
     }
 
     // Moves past `word` in any case when the line goes on with it.
@@ -236,25 +236,22 @@ TableLineKind ClassifyTableLine(const QString& line) {
     if (reader.restIsBlank()) {
         return TableLineKind::Blank;
     }
+    if (reader.nextIs(u'$')) {
+        if (LineReader(line).safeEntry()) {
+            return TableLineKind::Entry;
+        }
+        return reader.creation() ? TableLineKind::Creation : TableLineKind::Other;
+    }
     if (reader.takeWord(u"<?php")) {
         return reader.restIsBlank() ? TableLineKind::OpeningTag : TableLineKind::Other;
     }
     if (reader.take(u"?>")) {
         return reader.restIsBlank() ? TableLineKind::ClosingTag : TableLineKind::Other;
     }
-    if (reader.restIsSafe()) {
+    if (reader.restIsSafe(true)) {
         return TableLineKind::Comment;
     }
-    if (ParseTableLine(line) && LineReader(line).safeEntry()) {
-        return TableLineKind::Entry;
-    }
-    if (LineReader(line).creation()) {
-        return TableLineKind::Creation;
-    }
-    if (LineReader(line).returnsTable()) {
-        return TableLineKind::Return;
-    }
-    return TableLineKind::Other;
+    return reader.returnsTable() ? TableLineKind::Return : TableLineKind::Other;
 }
 
 } // namespace kurz
