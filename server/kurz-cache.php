@@ -327,6 +327,11 @@ function kurz_cache_build()
 // Returns the cache, or null when there is none to take over.
 function kurz_cache_take_over($wanted)
 {
+    $prefix = $wanted['generation'] . '-';
+    $names = preg_grep('/^' . preg_quote($prefix, '/') . '/', (array) @scandir(kurz_cache_path('')));
+    if (!$names) {
+        return null;
+    }
     $table = @fopen(kurz_table_path(), 'rb');
     if ($table === false) {
         return null;
