@@ -117,6 +117,7 @@ function kurz_cache_current()
 function kurz_cache_for_content($stat, $hash)
 {
     $cache = kurz_cache_for($stat);
+    $cache['stat'] = $cache['key'];
     if ($hash !== null) {
         $cache['key'] .= '-' . $hash;
         $cache['generation'] .= '-' . $hash;
@@ -124,12 +125,16 @@ function kurz_cache_for_content($stat, $hash)
     return $cache;
 }
 
-// The content hash of an open file (the first 16 hex digits of its MD5, a change check, not a
-// seal); the file is read from the start and left at the start.
+// The content hash of an open file (16 hex digits of XXH128 where PHP has it, 8.1 and newer,
+// else of MD5: a change check, not a seal); the file is read from the start and left there.
 function kurz_stream_hash($handle)
 {
+    static $algorithm = null;
+    if ($algorithm === null) {
+        $algorithm = in_array('xxh128', hash_algos(), true) ? 'xxh128' : 'md5';
+    }
     rewind($handle);
-    $context = hash_init('md5');
+    $context = hash_init($algorithm);
     hash_update_stream($context, $handle);
     rewind($handle);
     return substr(hash_final($context), 0, 16);
@@ -139,9 +144,13 @@ function kurz_stream_hash($handle)
 // content too. null when the table cannot be read.
 function kurz_cache_wanted($stat)
 {
-    if (!kurz_table_is_young($stat)) {
-        return kurz_cache_for($stat);
-    }
+    return kurz_table_is_young($stat)
+        ? kurz_cache_by_content() : kurz_cache_for_content($stat, null);
+}
+
+// The cache named by the table's stat and content, as it is now; null when it cannot be read.
+function kurz_cache_by_content()
+{
     $table = @fopen(kurz_table_path(), 'rb');
     if ($table === false) {
         return null;
@@ -308,9 +317,13 @@ function kurz_cache_build()
         }
     }
     // A young table written in place while it was read: the entries may be of neither version.
-    $changed = $hash !== null && (kurz_stream_hash($table) !== $hash
-        || (!$scanned && substr((string) @md5_file(kurz_table_path()), 0, 16) !== $hash));
+    $changed = $hash !== null && kurz_stream_hash($table) !== $hash;
     fclose($table);
+    if ($hash !== null && !$scanned && !$changed) {
+        // The whole table was read by its name: it must still be the content hashed.
+        $again = kurz_cache_by_content();
+        $changed = $again === null || $again['generation'] !== $cache['generation'];
+    }
     if ($changed) {
         kurz_remove($folder);
         throw new KurzCacheError('config.php changed while the cache was built');
@@ -327,9 +340,8 @@ function kurz_cache_build()
 // Returns the cache, or null when there is none to take over.
 function kurz_cache_take_over($wanted)
 {
-    $prefix = $wanted['generation'] . '-';
-    $names = preg_grep('/^' . preg_quote($prefix, '/') . '/', (array) @scandir(kurz_cache_path('')));
-    if (!$names) {
+    $pattern = '/^' . preg_quote($wanted['generation'] . '-', '/') . '/';
+    if (!preg_grep($pattern, (array) @scandir(kurz_cache_path('')))) {
         return null;
     }
     $table = @fopen(kurz_table_path(), 'rb');
@@ -341,7 +353,8 @@ function kurz_cache_take_over($wanted)
         ? kurz_stream_hash($table) : null;
     fclose($table);
     $young = $hash === null ? '' : kurz_cache_path($wanted['generation'] . '-' . $hash);
-    if ($young === '' || !is_dir($young) || !@rename($young, kurz_cache_path($wanted['generation']))) {
+    $plain = kurz_cache_path($wanted['generation']);
+    if ($young === '' || !is_dir($young) || !@rename($young, $plain)) {
         return null;
     }
     return $wanted;
@@ -483,9 +496,15 @@ function kurz_cache_update($wanted)
 // moment (a new one moves in) or does not parse; by the whole table when no cache can be kept.
 function kurz_lookup($code)
 {
+    $wanted = null;
     for ($round = 0; $round < 3; $round++) {
         $stat = @stat(kurz_table_path());
-        $wanted = $stat === false ? null : kurz_cache_wanted($stat);
+        if ($stat === false) {
+            $wanted = null;
+        } elseif ($wanted === null || $wanted['stat'] !== kurz_stat_key($stat)) {
+            // A young table is hashed once per request while its stat stays.
+            $wanted = kurz_cache_wanted($stat);
+        }
         if ($wanted !== null) {
             $link = kurz_cache_find($wanted, $code);
             if ($link !== false) {
