@@ -6,7 +6,7 @@
 // The cache: config.php.cache/ holds
 //   g-<hex>/<n>.php  the shards of the table whose key hashes to <hex>: after
 //                    KURZ_SHARD_HEAD one line "code<TAB>link" per entry, in table order;
-//   g-<hex>-<md5>/   the same for a table that was young when it was read (see
+//   g-<hex>-<hash>/  the same for a table that was young when it was read (see
 //                    kurz_table_is_young), named by the table's content as well: a rewrite
 //                    within the same second may keep size, time and inode, so such a cache is
 //                    found only through the content it was built from. index.php's click path
