@@ -10,8 +10,8 @@
 //                    kurz_table_is_young), named by the table's content as well: a rewrite
 //                    within the same second may keep size, time and inode, so such a cache is
 //                    found only through the content it was built from. index.php's click path
-//                    never reads it; once the table is older, its cache is built again under
-//                    the plain name;
+//                    never reads it; once the table is older and unchanged, it is renamed to
+//                    the plain name (kurz_cache_take_over);
 //   current          key, generation and shard bits of the newest cache that was built, which
 //                    keeps serving while the table is missing or does not parse;
 //   lock             taken (flock) by the one request that builds;
