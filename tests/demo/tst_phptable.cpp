@@ -125,6 +125,7 @@ class TestPhpTable : public QObject {
     void acceptedTableIsReadAlike();
     void tableReadOtherwiseIsRefused_data();
     void tableReadOtherwiseIsRefused();
+    void everyLineKurzUnderstandsIsReadAlike();
 
   private:
     QTemporaryDir m_dir;
@@ -401,6 +402,63 @@ void TestPhpTable::tableReadOtherwiseIsRefused() {
             return again.saveToBytes();
         }());
     }
+}
+
+// Every combination of blanks, key form, value, comment and tail that ClassifyTableLine takes
+// for an entry, and every line it takes for a comment or the array creation, together in one
+// table (each entry under a key of its own, so none hides another): PHP must hold exactly what
+// kurz reads. The combinations kurz does not understand are left out: they are refused.
+void TestPhpTable::everyLineKurzUnderstandsIsReadAlike() {
+    const QStringList blanks = {"", " ", "\t ", " \t"};
+    const QStringList keys = {"'k%1'",     "\"k%1\"", "%1",         "'k%1\\'x'", "\"k%1\\\\\"",
+                              "'k%1\\\\'", " 'k%1' ", "\"k%1\\$\"", "'k%1?>'"};
+    const QStringList values = {"'x'",     "\"x\"",    "'a\\'b'", "\"a\\\"b\"", "\"\\q\"",
+                                "\"{x}\"", "'?>'",     "\"/*\"",  "'#['",       "\"//\"",
+                                "''",      "\"\\$y\"", "\"$y\"",  "'\\n'",      "\"\\n\""};
+    const QStringList tails = {"",        " ",  "// c",   "# c",  "#[x]", "// ?>",
+                               "/* c */", "/*", "# a?>b", "//*/", "#",    " // a // b"};
+    const QStringList comments = {"// c", "# c",   "/* c */",  "/**/", "/*", "*/",  "# [",
+                                  "#[A]", "// ?>", "/* ?> */", "/*/",  "//", "# /*"};
+    const QStringList creations = {"$conf = array();",    "$conf=[];",
+                                   "$conf = ARRAY ( ) ;", "$conf = array(); // neu",
+                                   "$conf = []; /* x */", "$conf = array(1);",
+                                   "$conf = [] ?>"};
+    QStringList lines = {"<?php"};
+    const auto understood = [&](const QString& line) {
+        if (kurz::ClassifyTableLine(line) != kurz::TableLineKind::Other) {
+            lines.append(line);
+        }
+    };
+    for (const QString& line : creations) {
+        understood(line);
+    }
+    int index = 0;
+    for (const QString& blank : blanks) {
+        for (const QString& key : keys) {
+            for (const QString& value : values) {
+                for (const QString& tail : tails) {
+                    understood(blank + "$conf[" + key.arg(100 + index++) + "] =" + blank + value +
+                               ";" + tail);
+                }
+                understood(comments[index % comments.size()]);
+            }
+        }
+    }
+    lines.append(QStringLiteral("$conf['end'] = 'end';"));
+    lines.append(QStringLiteral("?>"));
+    TextLineList table;
+    for (const QString& line : lines) {
+        table.append(line);
+    }
+    const QByteArray bytes = table.saveToBytes();
+    kurz::CheckTable(bytes, table);
+    const QString path = m_dir.filePath(QStringLiteral("lines.php"));
+    writeFile(path, bytes);
+    verifyParses(path);
+    const QByteArray php = phpEntries(path);
+    QVERIFY(php.contains(QByteArray("end").toHex() + ' ' + QByteArray("end").toHex()));
+    QVERIFY2(kurz::TableEntries(table).size() > 500, "too few lines understood to tell");
+    QCOMPARE(php, kurzEntries(table));
 }
 
 QTEST_GUILESS_MAIN(TestPhpTable)
