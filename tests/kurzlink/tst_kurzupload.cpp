@@ -227,7 +227,7 @@ void TestKurzUpload::refusedEntry_data() {
     QTest::newRow("control character in link") << QString() << QStringLiteral("/a\x01z");
     QTest::newRow("emptied code") << QStringLiteral("<none>") << Link;
     QTest::newRow("umlaut in code") << QStringLiteral("Grüße") << Link;
-    QTest::newRow("link without scheme") << QString() << QStringLiteral("/docs/a.pdf");
+    QTest::newRow("link without scheme") << QString() << QStringLiteral("docs/a.pdf");
     QTest::newRow("link emptied after shortening") << QString() << QString();
 }
 
