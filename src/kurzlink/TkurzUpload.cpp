@@ -126,6 +126,11 @@ void Tkurz::showFailedPublish(std::exception_ptr failure) {
         m_services.dialogs.showMessage(MessageType::Error,
                                        unreadable.message() + QLatin1Char('\r') + AbortedLine,
                                        MessageButton::Ok);
+    } catch (const TableChangedTooOftenError& busy) {
+        // Another publisher kept changing the table; nothing was uploaded.
+        m_services.dialogs.showMessage(MessageType::Error,
+                                       busy.message() + QLatin1Char('\r') + AbortedLine,
+                                       MessageButton::Ok);
     } catch (const RemoteTableError& failed) {
         switch (failed.step()) {
         case PublishStep::Connect:

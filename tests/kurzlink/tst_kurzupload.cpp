@@ -67,6 +67,7 @@ class TestKurzUpload : public QObject {
     void downloadFailure();
     void emptyTable();
     void uploadFailure();
+    void tableChangedEveryTime();
     void connectFailure();
     void clipboardFailure();
     void refusedEntry_data();
@@ -185,6 +186,30 @@ void TestKurzUpload::uploadFailure() {
     QVERIFY(!f.web.connected);
     QCOMPARE(f.web.table(), Table);
     // The short link is copied only once the table is up.
+    QCOMPARE(f.clipboard.writes, 0);
+    QCOMPARE(f.status(), ShortenedStatus);
+}
+
+void TestKurzUpload::tableChangedEveryTime() {
+    UploadFixture f;
+    // Another publisher adds a line while each of the three tries downloads the table.
+    QByteArray foreign = Table;
+    f.web.before = [&](const QString& operation) {
+        if (operation == "download") {
+            foreign.replace("?>",
+                            "$conf['y" + QByteArray::number(foreign.size()) + "'] = \"/b\";\r\n?>");
+            f.web.setTable(foreign);
+        }
+    };
+    f.click("btupload");
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(
+                 MessageType::Error, MessageButton::Ok,
+                 QStringLiteral("Die Linktabelle wurde während des Hochladens 3-mal auf dem Server "
+                                "geändert. Nichts wurde hochgeladen; bitte noch einmal versuchen.\r"
+                                "Aktion abgebrochen.")));
+    QCOMPARE(f.web.replaces, 0);
+    QCOMPARE(f.web.table(), foreign);
     QCOMPARE(f.clipboard.writes, 0);
     QCOMPARE(f.status(), ShortenedStatus);
 }
