@@ -69,6 +69,7 @@ class TestKurzWindow : public QObject {
     void openingTheCard();
     void openingTheCardWithTwoLines();
     void failedEmptyFileWriteIsReported();
+    void refusedSettingKeepsFieldsAndFile_data();
     void refusedSettingKeepsFieldsAndFile();
 
     void startUpRunDown();
@@ -482,12 +483,20 @@ void TestKurzWindow::failedEmptyFileWriteIsReported() {
     QCOMPARE(f.child<QStackedWidget>("Cards")->currentWidget(), f.child<QWidget>("Card2"));
 }
 
+void TestKurzWindow::refusedSettingKeepsFieldsAndFile_data() {
+    QTest::addColumn<QStringList>("refused");
+    QTest::newRow("line break in the password")
+        << QStringList{"webuser", "zwei\nZeilen", "ftp.example.de", "https://k/"};
+    QTest::newRow("user and password in the base address")
+        << QStringList{"webuser", "geheim", "ftp.example.de", "https://webuser:geheim@k/"};
+}
+
 void TestKurzWindow::refusedSettingKeepsFieldsAndFile() {
+    QFETCH(QStringList, refused);
     WindowFixture f;
     f.saveSettings("alt", "alt", "alt", "alt");
     const QByteArray before = f.iniBytes();
     f.click("btKonfig");
-    const QStringList refused = {"webuser", "zwei\nZeilen", "ftp.example.de", "https://k/"};
     fillSettingsFields(f, refused);
     f.click("btsavekonfig");
     QCOMPARE(f.dialogs.shown.size(), 1);
@@ -497,8 +506,7 @@ void TestKurzWindow::refusedSettingKeepsFieldsAndFile() {
     QCOMPARE(box.button, kurz::MessageButton::Ok);
     QString storeMessage;
     try {
-        kurz::SaveSettings(f.folder.filePath("probe.ini"), refused[0], refused[1], refused[2],
-                           refused[3]);
+        kurz::CheckSettings(refused[0], refused[1], refused[2], refused[3]);
     } catch (const kurz::InvalidSettingError& error) {
         storeMessage = error.message();
     }
