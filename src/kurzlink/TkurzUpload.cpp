@@ -5,6 +5,7 @@
 
 #include "Clipboard.h"
 #include "ErrorReport.h"
+#include "FocusReturn.h"
 #include "HandlerGuard.h"
 #include "HostSetting.h"
 #include "KurzError.h"
@@ -94,9 +95,12 @@ void Tkurz::publishEntry(const QString& code, const QString& link) {
             .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
         });
     const QString statusBefore = lbresult->text();
+    FocusReturn focus(this);
     setPublishing(&run);
+    focus.moved();
     const std::exception_ptr failure = run.wait();
     setPublishing(nullptr);
+    focus.restore();
     if (failure) {
         // The steps' texts go; the box tells what happened.
         lbresult->setText(statusBefore);

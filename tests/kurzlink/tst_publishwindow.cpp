@@ -64,6 +64,8 @@ class TestPublishWindow : public QObject {
     void closeDuringHungTransfer();
     void trustQuestion_data();
     void trustQuestion();
+    void focusReturnsToTheStarter_data();
+    void focusReturnsToTheStarter();
 };
 
 void TestPublishWindow::windowStaysAlive() {
@@ -251,6 +253,81 @@ void TestPublishWindow::trustQuestion() {
         QCOMPARE(f.web.table(), Table);
         QCOMPARE(f.clipboard.writes, 0);
     }
+}
+
+void TestPublishWindow::focusReturnsToTheStarter_data() {
+    QTest::addColumn<QString>("starter");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("expected"); // where the focus is after the run
+    QTest::newRow("Hochladen, uploaded") << "btupload"
+                                         << "success"
+                                         << "btupload";
+    QTest::newRow("Hochladen, failed") << "btupload"
+                                       << "failure"
+                                       << "btupload";
+    QTest::newRow("Hochladen, cancelled") << "btupload"
+                                          << "cancel"
+                                          << "btupload";
+    QTest::newRow("Hochladen, focus moved meanwhile") << "btupload"
+                                                      << "moved"
+                                                      << "edmachkurz";
+    QTest::newRow("Prüfen") << "btPruefen"
+                            << "check"
+                            << "btPruefen";
+    QTest::newRow("Prüfen, cancelled") << "btPruefen"
+                                       << "cancel"
+                                       << "btPruefen";
+}
+
+// Space on a button starts the run; the controls it disables give Qt's focus to another one
+// ("Fertig!" for a publish). Once the run is over, Space goes to the starter again, unless the
+// user put the focus elsewhere meanwhile.
+void TestPublishWindow::focusReturnsToTheStarter() {
+    QFETCH(QString, starter);
+    QFETCH(QString, outcome);
+    QFETCH(QString, expected);
+    PublishFixture f;
+    f.window->show();
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    if (starter == "btPruefen") {
+        f.click("btKonfig");
+    }
+    QPushButton* button = f.button(starter.toLatin1().constData());
+    button->setFocus();
+    QCOMPARE(QApplication::focusWidget(), button);
+    if (outcome == "failure") {
+        f.web.replaceFailure = QStringLiteral("553 Could not create file.");
+    }
+    if (outcome == "cancel") {
+        f.web.hangAt =
+            starter == "btupload" ? QStringLiteral("replace") : QStringLiteral("download");
+        f.dialogs.questionAnswer = true;
+    }
+    QWidget* focusDuringRun = nullptr;
+    bool acted = false;
+    f.probe.onTick = [&] {
+        if (acted || !(f.window->isPublishing() || f.window->isCheckingSettings())) {
+            return;
+        }
+        acted = true;
+        focusDuringRun = QApplication::focusWidget();
+        if (outcome == "cancel") {
+            QTest::keyClick(f.window.get(), Qt::Key_Escape);
+        } else if (outcome == "moved") {
+            f.edit("edmachkurz")->setFocus();
+        }
+    };
+    if (outcome != "cancel") {
+        // Each transfer waits for the window to go round its loop, so the probe sees the run.
+        f.web.before = [&](const QString&) { f.probe.windowTicks(2); };
+    }
+    QTest::keyClick(button, Qt::Key_Space);
+    QVERIFY(acted);
+    QVERIFY(focusDuringRun != button);
+    QWidget* after = QApplication::focusWidget();
+    QVERIFY2(after, "no focus");
+    QCOMPARE(after->objectName(), expected);
 }
 
 QTEST_MAIN(TestPublishWindow)
