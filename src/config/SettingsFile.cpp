@@ -104,17 +104,6 @@ QStringView authorityOf(const QString& address) {
     return QStringView(address).mid(start, stop < 0 ? -1 : stop - start);
 }
 
-// A user name or password in the base address would stand in every short link, and the settings
-// check would send it to the web server. The message shows no part of it.
-void checkBaseAddress(const QString& baseAddress) {
-    if (authorityOf(baseAddress).contains(QLatin1Char('@'))) {
-        throw InvalidSettingError(QStringLiteral(
-            "Die Basisadresse darf keinen Benutzernamen und kein Passwort enthalten (nichts mit "
-            "„@“ vor dem ersten „/“ hinter „https://“): sie stünde sonst in jedem Kurzlink. Bitte "
-            "nur die Adresse angeben, etwa „https://example.com/k/“."));
-    }
-}
-
 // The settings, each followed by CR LF, scrambled in one call.
 QString scrambleSettings(const std::array<Setting, 4>& settings, const QString& key) {
     TextLineList list;
@@ -193,10 +182,21 @@ void SaveEmptySettings(const QString& path) {
     TextLineList().saveToFileUtf8(path, OwnerOnly);
 }
 
+// A user name or password in the base address would stand in every short link, and the settings
+// check would send it to the web server. The message shows no part of it.
+void CheckBaseAddress(const QString& baseAddress) {
+    if (authorityOf(baseAddress).contains(QLatin1Char('@'))) {
+        throw InvalidSettingError(QStringLiteral(
+            "Die Basisadresse darf keinen Benutzernamen und kein Passwort enthalten (nichts mit "
+            "„@“ vor dem ersten „/“ hinter „https://“): sie stünde sonst in jedem Kurzlink. Bitte "
+            "nur die Adresse angeben, etwa „https://example.com/k/“."));
+    }
+}
+
 void CheckSettings(const QString& login, const QString& password, const QString& host,
                    const QString& baseAddress) {
     checkStorable(namedSettings(login, password, host, baseAddress));
-    checkBaseAddress(baseAddress);
+    CheckBaseAddress(baseAddress);
 }
 
 namespace detail {

@@ -28,6 +28,9 @@ void SaveSettings(const QString& path, const QString& login, const QString& pass
 void CheckSettings(const QString& login, const QString& password, const QString& host,
                    const QString& baseAddress);
 
+// Throws the InvalidSettingError of CheckSettings for a base address that names a user or password.
+void CheckBaseAddress(const QString& baseAddress);
+
 // Writes the empty file: the three bytes EF BB BF, owner read and write only. Throws CreateError.
 void SaveEmptySettings(const QString& path);
 

@@ -10,7 +10,10 @@
 #include "HostSetting.h"
 #include "KurzError.h"
 #include "LabeledEdit.h"
+#include "OptionsFile.h"
 #include "PublishRun.h"
+#include "ResolverCheck.h"
+#include "TableEdit.h"
 #include "TableEntry.h"
 #include "TrustQuestionText.h"
 
@@ -23,6 +26,7 @@
 namespace kurz {
 
 const QString Tkurz::CancelledStatus = QStringLiteral("Hochladen abgebrochen.");
+const QString Tkurz::CheckingRedirectText = QStringLiteral("Prüfe die Weiterleitung …");
 
 namespace {
 
@@ -41,9 +45,10 @@ void Tkurz::btuploadClick() {
     const QString link = edmachkurz->text();
     checkEntryBeforeUpload(code, link);
     takeHostSetting();
+    const bool checkRedirect = kurzOptions(m_iniPath).checkRedirect;
     edkurz->setEnabled(false);
 
-    publishEntry(code, link);
+    const std::optional<QString> fault = publishEntry(code, link, checkRedirect);
     // Only a table that is up on the server makes the short link worth copying.
     try {
         Clip->setText(m_baseAddress + code);
@@ -53,6 +58,19 @@ void Tkurz::btuploadClick() {
     }
     lbresult->setText(UploadedStatus);
     offerQrCode(code);
+    if (fault) {
+        m_services.dialogs.showMessage(MessageType::Warning,
+                                       ResolverWarning(*fault, OptionsFileBeside(m_iniPath)),
+                                       MessageButton::Ok);
+    }
+}
+
+KurzOptions Tkurz::kurzOptions(const QString& iniPath) {
+    try {
+        return LoadKurzOptions(OptionsFileBeside(iniPath));
+    } catch (const KurzError& refused) {
+        refuse(MessageType::Error, refused.message() + QLatin1Char('\r') + AbortedLine);
+    }
 }
 
 void Tkurz::checkEntryBeforeUpload(const QString& code, const QString& link) {
@@ -79,15 +97,38 @@ TableChangeOptions Tkurz::tableChangeOptions() const {
     return options;
 }
 
-void Tkurz::publishEntry(const QString& code, const QString& link) {
+std::optional<QString> Tkurz::publishEntry(const QString& code, const QString& link,
+                                           bool checkRedirect) {
     const auto makeRemote = m_services.makeRemote;
+    const auto requestWeb = m_services.requestWeb;
     const Login login = m_login;
-    PublishRun run(
+    // The link as the uploaded table holds it (the last try's), which the resolver sends.
+    auto tableLink = std::make_shared<std::optional<QString>>();
+    const PublishRun::Job change = PublishRun::tableChange(
         [makeRemote, login](RemoteHooks hooks) { return makeRemote(login, std::move(hooks)); },
-        [code, link](const QByteArray& downloaded, TextLineList& table) {
+        [code, link, tableLink](const QByteArray& downloaded, TextLineList& table) {
             AddEntry(downloaded, table, code, link);
+            *tableLink = EntryLink(table, code);
         },
-        tableChangeOptions(),
+        tableChangeOptions());
+    // Written by the worker, read after the run has joined it.
+    std::optional<QString> fault;
+    PublishRun run(
+        [&fault, change, checkRedirect, requestWeb, base = m_baseAddress, code,
+         tableLink](RemoteHooks hooks, const TableChangeEvents& events) {
+            change(hooks, events);
+            if (!checkRedirect) {
+                return;
+            }
+            events.note(CheckingRedirectText);
+            try {
+                fault = ResolverFault(base, code, *tableLink, [&](const QString& address) {
+                    return requestWeb(address, hooks);
+                });
+            } catch (const PublishCancelled&) {
+                // The table is up: a stopped check leaves the publish a success.
+            }
+        },
         PublishReports{
             .step = [this](PublishStep step) { showPublishStep(step); },
             .note = [this](const QString& note) { lbresult->setText(note); },
@@ -106,6 +147,7 @@ void Tkurz::publishEntry(const QString& code, const QString& link) {
         lbresult->setText(statusBefore);
         showFailedPublish(failure);
     }
+    return fault;
 }
 
 bool Tkurz::askTrust(const TrustQuestion& question) {
