@@ -68,6 +68,7 @@ class TestKurzUpload : public QObject {
     void emptyTable();
     void uploadFailure();
     void tableChangedEveryTime();
+    void refusedOptionsFile();
     void connectFailure();
     void clipboardFailure();
     void refusedEntry_data();
@@ -212,6 +213,27 @@ void TestKurzUpload::tableChangedEveryTime() {
     QCOMPARE(f.web.table(), foreign);
     QCOMPARE(f.clipboard.writes, 0);
     QCOMPARE(f.status(), ShortenedStatus);
+}
+
+// kurz-options.ini is read before anything is sent; a line it does not understand stops there.
+void TestKurzUpload::refusedOptionsFile() {
+    UploadFixture f;
+    const QString path = f.folder.filePath(QStringLiteral("kurz-options.ini"));
+    QFile options(path);
+    QVERIFY(options.open(QIODevice::WriteOnly));
+    options.write("Weiterleitung prüfen = aus\n");
+    options.close();
+    f.click("btupload");
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(MessageType::Error, MessageButton::Ok,
+                                   QStringLiteral("In „%1“ ist Zeile 1 ungültig: „Weiterleitung "
+                                                  "prüfen“ kennt nur „ja“ oder „nein“.\r"
+                                                  "Aktion abgebrochen.")
+                                       .arg(path)));
+    QVERIFY(f.web.transfers().isEmpty());
+    QVERIFY(f.web.resolved.isEmpty());
+    QCOMPARE(f.clipboard.writes, 0);
+    QVERIFY(f.edit("edkurz")->isEnabled());
 }
 
 void TestKurzUpload::connectFailure() {

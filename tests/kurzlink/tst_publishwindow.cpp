@@ -64,6 +64,7 @@ class TestPublishWindow : public QObject {
     void closeDuringHungTransfer();
     void trustQuestion_data();
     void trustQuestion();
+    void redirectCheckCancelled();
     void focusReturnsToTheStarter_data();
     void focusReturnsToTheStarter();
 };
@@ -253,6 +254,29 @@ void TestPublishWindow::trustQuestion() {
         QCOMPARE(f.web.table(), Table);
         QCOMPARE(f.clipboard.writes, 0);
     }
+}
+
+// The table is up when the resolver is asked: a cancel then stops only the question, and the
+// publish ends as a success.
+void TestPublishWindow::redirectCheckCancelled() {
+    PublishFixture f;
+    f.web.hangAt = QStringLiteral("resolve");
+    f.dialogs.questionAnswer = true;
+    bool asked = false;
+    f.probe.onTick = [&] {
+        if (!asked && f.status() == QStringLiteral("Prüfe die Weiterleitung …")) {
+            asked = true;
+            QTest::keyClick(f.window.get(), Qt::Key_Escape);
+        }
+    };
+    f.click("btupload");
+    QVERIFY(asked);
+    QCOMPARE(f.dialogs.asked, QStringList{CancelQuestion});
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.web.resolved, QStringList{Base + f.code});
+    QCOMPARE(f.web.replaces, 1);
+    QCOMPARE(f.status(), UploadedStatus);
+    QCOMPARE(f.clipboard.text, Base + f.code);
 }
 
 void TestPublishWindow::focusReturnsToTheStarter_data() {
