@@ -69,6 +69,7 @@ class TestKurzUpload : public QObject {
     void uploadFailure();
     void tableChangedEveryTime();
     void refusedOptionsFile();
+    void resolverDoesNotRedirect();
     void connectFailure();
     void clipboardFailure();
     void refusedEntry_data();
@@ -234,6 +235,30 @@ void TestKurzUpload::refusedOptionsFile() {
     QVERIFY(f.web.resolved.isEmpty());
     QCOMPARE(f.clipboard.writes, 0);
     QVERIFY(f.edit("edkurz")->isEnabled());
+}
+
+// The table is up, the short link copied; then one warning says what the resolver answered
+// instead and where the check is switched off.
+void TestKurzUpload::resolverDoesNotRedirect() {
+    UploadFixture f;
+    f.web.resolverAnswer = kurz::WebAnswer{404, QString()};
+    f.click("btupload");
+    QCOMPARE(f.web.resolved, QStringList{Base + f.code});
+    QCOMPARE(
+        f.dialogs.single(),
+        RecordingDialogs::box(
+            MessageType::Warning, MessageButton::Ok,
+            QStringLiteral(
+                "Die Link-Tabelle ist hochgeladen, aber der Kurzlink leitet nicht richtig "
+                "weiter:\r\r„%1“ gibt es nicht (404). Stimmt die Basisadresse? Liegen index.php, "
+                "kurz-cache.php und .htaccess im Ordner der Link-Tabelle, und ist mod_rewrite "
+                "eingeschaltet?\r\rIst der Webserver von diesem Computer aus nicht erreichbar, "
+                "lässt sich diese Prüfung mit der Zeile „Weiterleitung prüfen = nein“ in „%2“ "
+                "abschalten.")
+                .arg(Base + f.code, f.folder.filePath(QStringLiteral("kurz-options.ini")))));
+    QCOMPARE(f.web.transfers(), FullRun);
+    QCOMPARE(f.clipboard.text, Base + f.code);
+    QCOMPARE(f.status(), UploadedStatus);
 }
 
 void TestKurzUpload::connectFailure() {
