@@ -6,6 +6,7 @@
 #include "LinkCsv.h"
 #include "LinkListModel.h"
 #include "QrDialog.h"
+#include "ResolverCheck.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
@@ -337,6 +338,9 @@ void LinkListDialog::runChange(const std::function<void(const QByteArray&, TextL
             return Changed{{}, true, false};
         } catch (const EntryChangedError& changed) {
             return Changed{changed.message(), true, false};
+        } catch (const ResolverFaultError& unresolved) {
+            // The change is up, but the resolver does not answer it: a warning, then the table.
+            return Changed{unresolved.message(), true, false};
         } catch (const InvalidEntryError& refused) {
             return Changed{refused.message(), false, true};
         } catch (const UnreadableTableError& refused) {

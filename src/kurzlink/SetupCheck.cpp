@@ -3,6 +3,7 @@
 #include "EntryRules.h"
 #include "HostSetting.h"
 #include "KurzError.h"
+#include "ResolverCheck.h"
 #include "TableCheck.h"
 #include "TableEdit.h"
 #include "TextLineList.h"
@@ -134,15 +135,9 @@ class SetupCheck {
                                          "Hochladen prüfen.");
             return;
         }
-        if (m_fields.baseAddress.trimmed().isEmpty()) {
-            fail(step, QStringLiteral("Die Basisadresse fehlt, etwa „https://example.com/k/“."));
-            return;
-        }
-        const QString address = m_fields.baseAddress + m_newest->code;
         try {
-            const WebAnswer answer = m_services.requestWeb(address);
-            if (const std::optional<QString> fault =
-                    RedirectFault(answer, address, m_newest->link)) {
+            if (const std::optional<QString> fault = ResolverFault(
+                    m_fields.baseAddress, m_newest->code, m_newest->link, m_services.requestWeb)) {
                 fail(step, *fault);
                 return;
             }
@@ -150,7 +145,8 @@ class SetupCheck {
             fail(step, failed.message());
             return;
         }
-        pass(step, QStringLiteral("„%1“ leitet auf „%2“ weiter.").arg(address, m_newest->link));
+        pass(step, QStringLiteral("„%1“ leitet auf „%2“ weiter.")
+                       .arg(m_fields.baseAddress + m_newest->code, m_newest->link));
     }
 
     // The newest entry that the resolver redirects (a hand-written javascript: link it answers

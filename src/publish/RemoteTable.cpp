@@ -61,8 +61,7 @@ class TableChange {
                 return;
             }
         }
-        throw RemoteTableError(
-            PublishStep::Upload,
+        throw TableChangedTooOftenError(
             QString::fromUtf16(tabletext::TableChangedTooOften).arg(m_options.maxAttempts));
     }
 

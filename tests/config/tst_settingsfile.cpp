@@ -109,6 +109,8 @@ class TstSettingsFile : public QObject {
     void refusedSettings();
     void refusedPasswordIsNeverShown_data();
     void refusedPasswordIsNeverShown();
+    void credentialsInBaseAddress_data();
+    void credentialsInBaseAddress();
     void keyThatMakesALineBreakIsRefused();
     void onlyTheOwnerMayReadAndWrite_data();
     void onlyTheOwnerMayReadAndWrite();
@@ -324,6 +326,56 @@ void TstSettingsFile::refusedPasswordIsNeverShown() {
         QVERIFY(!error.message().contains(QStringLiteral("geh")));
     }
     QVERIFY(!QFile::exists(m_path));
+}
+
+void TstSettingsFile::credentialsInBaseAddress_data() {
+    QTest::addColumn<QString>("baseAddress");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("name and password")
+        << QStringLiteral("https://name:geheim@k.example.de/") << true;
+    QTest::newRow("name only") << QStringLiteral("http://name@k.example.de/k/") << true;
+    QTest::newRow("password only") << QStringLiteral("https://:geheim@k.example.de/") << true;
+    QTest::newRow("empty user part") << QStringLiteral("https://@k.example.de/") << true;
+    QTest::newRow("capitals and port")
+        << QStringLiteral("HTTPS://Name:geheim@k.example.de:8443/k/") << true;
+    QTest::newRow("without scheme") << QStringLiteral("name:geheim@k.example.de/k/") << true;
+    QTest::newRow("scheme-relative") << QStringLiteral("//name:geheim@k.example.de/") << true;
+    QTest::newRow("at sign behind a backslash")
+        << QStringLiteral("https://k.example.de\\@geheim.example/") << true;
+    QTest::newRow("encoded user part")
+        << QStringLiteral("https://na%40me:geheim@k.example.de/") << true;
+    QTest::newRow("plain") << QStringLiteral("https://k.example.de/") << false;
+    QTest::newRow("folder") << QStringLiteral("https://k.example.de/k/") << false;
+    QTest::newRow("at sign in the path") << QStringLiteral("https://k.example.de/@k/") << false;
+    QTest::newRow("at sign in the query")
+        << QStringLiteral("https://k.example.de/?a=@b&c=") << false;
+    QTest::newRow("at sign after a hash") << QStringLiteral("https://k.example.de/#@") << false;
+    QTest::newRow("empty") << QStringLiteral("") << false;
+}
+
+// A user name or password in the base address would go into every short link, and "Prüfen"
+// would send it to the web server; the message names the fault but shows no part of it.
+void TstSettingsFile::credentialsInBaseAddress() {
+    QFETCH(QString, baseAddress);
+    QFETCH(bool, refused);
+    const QStringList settings = {"benutzer", "pw", "ftp.example.de", baseAddress};
+    if (!refused) {
+        CheckSettings(settings[0], settings[1], settings[2], settings[3]);
+        save(m_path, settings);
+        QCOMPARE(firstFour(LoadSettings(m_path)), settings);
+        return;
+    }
+    try {
+        CheckSettings(settings[0], settings[1], settings[2], settings[3]);
+        QFAIL("base address accepted");
+    } catch (const InvalidSettingError& error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("Die Basisadresse darf keinen Benutzernamen und kein Passwort "
+                                "enthalten (nichts mit „@“ vor dem ersten „/“ hinter "
+                                "„https://“): sie stünde sonst in jedem Kurzlink. Bitte nur die "
+                                "Adresse angeben, etwa „https://example.com/k/“."));
+        QVERIFY(!error.message().contains(QStringLiteral("geheim")));
+    }
 }
 
 // A key character below 'n' lets an accepted setting character scramble to a line break; the
