@@ -264,6 +264,13 @@ class TestFtpClient : public QObject {
             << "port-refused"
             << "Get" << true
             << "Der Server lehnt die aktive Datenverbindung ab: 500 Illegal PORT command.";
+        // Active mode: a third party on another address reaches the listening data port before
+        // the server does and hands in its own table.
+        QTest::newRow("data connection from a rival")
+            << "rival-data-connection"
+            << "Get" << true
+            << "Eine fremde Datenverbindung von 127.0.0.2 wurde abgewiesen; sie kam nicht vom "
+               "Server 127.0.0.1.";
         QTest::newRow("no data connection for RETR")
             << "no-data-connection"
             << "Get" << true << "Zeitüberschreitung bei der Annahme.";
@@ -311,7 +318,10 @@ class TestFtpClient : public QObject {
         QVERIFY(!client.isConnected());
         if (tableExists)
             QCOMPARE(server.fileContent(RemoteName), OldTable);
-        QVERIFY(!server.commands().contains(QStringLiteral("STOR config.php")));
+        // The table is stored under its own name only as the fallback for a refused temporary
+        // upload, which that server refuses as well.
+        QCOMPARE(server.commands().contains(QStringLiteral("STOR config.php")),
+                 scenario == QLatin1String("stor-refused"));
     }
 
     // The reply codes around a transfer, and where libcurl decides: it takes 125 and 150 before
@@ -410,6 +420,47 @@ class TestFtpClient : public QObject {
         QCOMPARE(commands.mid(refused + 1, 5),
                  (QStringList{"PORT 127,0,0,1,p1,p2", "TYPE A", "STOR config.php",
                               "DELE config.php.TEMP", "QUIT"}));
+    }
+
+    // An account that may overwrite the table but not create files (553 to the STOR of the
+    // temporary name) gets the table stored directly.
+    void temporaryNameRefusedFallsBackToDirectStore() {
+        ScriptedFtpServer server(QStringLiteral("temp-stor-refused"));
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        server.setFileContent(RemoteName, OldTable);
+        CurlFtpClient client(TestTimeouts);
+        connectTo(client, server);
+        client.Put(NewTable, RemoteName);
+        client.Disconnect();
+        QCOMPARE(server.fileContent(RemoteName), NewTable);
+        QCOMPARE(server.files(), QStringList{RemoteName});
+        QVERIFY(server.waitForCommand(QStringLiteral("QUIT")));
+        const QStringList commands = normalized(server.commands());
+        const qsizetype refused = commands.indexOf(QStringLiteral("STOR config.php.TEMP"));
+        QVERIFY(refused > 0);
+        QCOMPARE(commands.mid(refused + 1, 4),
+                 (QStringList{"PORT 127,0,0,1,p1,p2", "TYPE A", "STOR config.php",
+                              "DELE config.php.TEMP"}));
+    }
+
+    // A download that trickles in (2 bytes a second, never stalling) ends at the transfer's
+    // deadline, here shortened to a second plus one per 4 KiB.
+    void tricklingDownloadEndsAtDeadline() {
+        ScriptedFtpServer server(QStringLiteral("trickling-data"));
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        server.setFileContent(RemoteName, OldTable);
+        kurz::RemoteOptions options;
+        options.listenMs = TestTimeouts.listenMs;
+        options.replyMs = TestTimeouts.replyMs;
+        options.transferBaseMs = 1000;
+        CurlFtpClient client(options);
+        connectTo(client, server);
+        QCOMPARE(failureOf([&] { client.Get(RemoteName); }),
+                 QStringLiteral("Die Übertragung von „config.php“ dauert zu lange und wurde "
+                                "abgebrochen."));
+        client.Disconnect();
+        QVERIFY2(server.waitForCommand(QStringLiteral("(client left)"), 35000),
+                 qPrintable(server.commands().join(u',')));
     }
 
     // An upload that fails while the connection stands leaves no temporary file behind.

@@ -396,8 +396,56 @@ def hang_after_upload(session, argument):
     return wait_for_close(session, argument)
 
 
+RIVAL_ADDRESS = "127.0.0.2"
+RIVAL_TABLE = b"<?php\r\n$conf['alt'] = \"https://rival.example/\";\r\n?>\r\n"
+
+
+def rival_data_connection(session, argument):
+    """Plays a third party on another address that reaches the client's listening data port
+    first (active mode) and hands in a table of its own; the server itself never connects."""
+    if session.needs_login():
+        return None
+    session.reply("150 Opening data connection for %s." % argument)
+    try:
+        with socket.create_connection(session.port_address, timeout=10,
+                                      source_address=(RIVAL_ADDRESS, 0)) as rival:
+            rival.sendall(RIVAL_TABLE)
+        session.server.record("(rival connected)")
+    except OSError:
+        session.server.record("(rival refused)")
+    session.reply("226 Transfer complete.")
+    return None
+
+
+def trickling_data(session, argument):
+    """Answers RETR with a data connection that brings 2 bytes a second, never finishing."""
+    if session.needs_login():
+        return None
+    session.reply("150 Opening data connection for %s." % argument)
+    data_conn = session.open_data()
+
+    def once():
+        data_conn.sendall(b"<?")
+        time.sleep(1)
+    result = until_client_leaves(session, once, data_conn)
+    data_conn.close()
+    return result
+
+
+def refuse_temporary_store(session, argument):
+    """An account that may overwrite existing files but not create new ones: kurz's temporary
+    upload name is refused."""
+    if ".kurz-" in argument and argument.endswith(".tmp"):
+        session.reply("553 %s: Permission denied." % argument)
+        return None
+    return Session.cmd_STOR(session, argument)
+
+
 SCENARIOS = {
     "normal": {},
+    "rival-data-connection": {"RETR": rival_data_connection},
+    "trickling-data": {"RETR": trickling_data},
+    "temp-stor-refused": {"STOR": refuse_temporary_store},
     "slow-line": {"greeting": slow_line},
     "hang-download": {"RETR": hang_after_download_starts},
     "hang-upload": {"STOR": hang_after_upload},
