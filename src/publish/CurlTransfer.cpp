@@ -194,7 +194,9 @@ CURLcode CurlTransfer::performEvenIfCancelled(const QByteArray& url, curl_slist*
 }
 
 CURLcode CurlTransfer::download(const QByteArray& url, QByteArray& out, qint64 limit,
-                                curl_slist* prequote) {
+                                curl_slist* prequote, qint64 expectedSize) {
+    if (expectedSize > 0)
+        out.reserve(qsizetype(std::min(expectedSize, limit)));
     curl_easy_setopt(m_easy, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_PREQUOTE, prequote);
     curl_easy_setopt(m_easy, CURLOPT_POSTQUOTE, nullptr);

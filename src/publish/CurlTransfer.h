@@ -34,8 +34,10 @@ class CurlTransfer {
 
     // Runs one operation without a transfer (login, quote commands, file facts).
     CURLcode perform(const QByteArray& url, curl_slist* quote = nullptr);
-    // Downloads url into out; false in tooLarge when the limit cut it off.
-    CURLcode download(const QByteArray& url, QByteArray& out, qint64 limit, curl_slist* prequote);
+    // Downloads url into out; downloadTooLarge() when the limit cut it off. expectedSize (-1:
+    // unknown) is reserved at once, so that the bytes go into one buffer.
+    CURLcode download(const QByteArray& url, QByteArray& out, qint64 limit, curl_slist* prequote,
+                      qint64 expectedSize = -1);
     CURLcode upload(const QByteArray& url, const QByteArray& bytes, curl_slist* prequote,
                     curl_slist* postquote);
     bool downloadTooLarge() const { return m_tooLarge; }

@@ -152,14 +152,25 @@ void FtpRemote::fail(CURLcode code, FtpStep step, const QString& name) {
     throw FtpError(text);
 }
 
+qint64 FtpRemote::stampedSize(const QString& name) const {
+    return name == m_stampedName && commandCount() == m_stampedAt ? m_stampedSize : -1;
+}
+
+// A table the server says is larger than the limit is refused before RETR (under type A the
+// transfer is never smaller than the file); otherwise its size is the buffer's.
 QByteArray FtpRemote::download(const QString& name) {
     CurlTransfer& t = transfer();
     CheckRemoteName(name);
+    const QString tooLarge = QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name);
+    const qint64 expectedSize = stampedSize(name);
+    if (expectedSize > m_options.maxDownloadBytes)
+        throw FtpError(tooLarge);
     QByteArray bytes;
     const CommandList type{QStringLiteral("TYPE A")};
-    const CURLcode code = t.download(url(name), bytes, m_options.maxDownloadBytes, type.get());
+    const CURLcode code =
+        t.download(url(name), bytes, m_options.maxDownloadBytes, type.get(), expectedSize);
     if (code == CURLE_WRITE_ERROR && t.downloadTooLarge())
-        throw FtpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name));
+        throw FtpError(tooLarge);
     if (code != CURLE_OK)
         fail(code, FtpStep::Get, name);
     return bytes;
@@ -252,7 +263,10 @@ std::optional<RemoteStamp> FtpRemote::stamp(const QString& name) {
     bool unsupported = false;
     std::optional<RemoteStamp> stamp = stampByMlst(name, unsupported);
     if (unsupported)
-        return stampByMdtm(name);
+        stamp = stampByMdtm(name);
+    m_stampedName = name;
+    m_stampedSize = stamp ? stamp->size : -1;
+    m_stampedAt = commandCount();
     return stamp;
 }
 

@@ -149,6 +149,35 @@ class TestFtpClient : public QObject {
         QCOMPARE(m_real->files(), QStringList{RemoteName});
     }
 
+    // A table that the stamp taken right before the download shows larger than the download
+    // limit is refused without a transfer; one a byte smaller arrives whole.
+    void tableOverLimitRefusedBeforeTransfer_data() {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a byte too large") << qint64(OldTable.size() - 1) << true;
+        QTest::newRow("exactly the limit") << qint64(OldTable.size()) << false;
+    }
+    void tableOverLimitRefusedBeforeTransfer() {
+        QFETCH(qint64, limit);
+        QFETCH(bool, refused);
+        m_real->setFileContent(RemoteName, OldTable);
+        kurz::RemoteOptions options;
+        options.maxDownloadBytes = limit;
+        const std::unique_ptr<kurz::Remote> remote = kurz::MakeRemote(
+            {kurz::ParseHostSetting(m_real->host()), m_real->user(), m_real->password()}, options,
+            kurz::RemoteHooks());
+        remote->connect();
+        QCOMPARE(remote->stamp(RemoteName)->size, qint64(OldTable.size()));
+        QByteArray received;
+        const QString failure = failureOf([&] { received = remote->download(RemoteName); });
+        remote->disconnect();
+        QCOMPARE(failure,
+                 refused ? QStringLiteral("Die Datei „config.php“ ist zu groß.") : QString());
+        QCOMPARE(received, refused ? QByteArray() : OldTable);
+        QVERIFY(m_real->waitForCommand(QStringLiteral("QUIT")));
+        QCOMPARE(m_real->commands().contains(QStringLiteral("RETR config.php")), !refused);
+    }
+
     // The whole publish as the window runs it, command by command. libcurl announces its own
     // binary mode (TYPE I) before the transfer; TYPE A follows it, so the server transfers in
     // type A, and the client itself converts nothing.
