@@ -33,13 +33,16 @@ std::optional<RemoteStamp> parseFacts(const QString& reply) {
     return stamp;
 }
 
-// Whether the server refused the temporary upload itself: a 55x to the STOR of the temporary
-// name (an account that may overwrite the table but not create files), or the rename over the
-// table (RNFR/RNTO). The bytes then go straight under the table's name.
+// Whether the server refused the temporary upload itself: 550 or 553 to the STOR of the
+// temporary name (an account that may overwrite the table but not create files), or the rename
+// over the table (RNFR/RNTO). The bytes then go straight under the table's name. Not after 552
+// (storage exceeded): storing over the table could then leave it cut off.
 bool temporaryUploadRefused(CURLcode code, const FtpReplyLog& replies) {
     const QString command = replies.lastCommand();
-    if (code == CURLE_UPLOAD_FAILED && command == QLatin1String("STOR"))
-        return replies.lastExchange(command).code / 10 == 55;
+    if (code == CURLE_UPLOAD_FAILED && command == QLatin1String("STOR")) {
+        const int reply = replies.lastExchange(command).code;
+        return reply == 550 || reply == 553;
+    }
     return code == CURLE_QUOTE_ERROR &&
            (command == QLatin1String("RNFR") || command == QLatin1String("RNTO"));
 }

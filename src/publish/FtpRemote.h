@@ -22,7 +22,7 @@ class TlsTrust;
 //
 // replace() stores the bytes under a temporary name beside the target and renames it over the
 // target, so the remote file is always either the old or the new one; a server that refuses the
-// temporary name (a 55x reply to its STOR) or the rename over an existing file gets the bytes
+// temporary name (550 or 553 to its STOR) or the rename over an existing file gets the bytes
 // stored under the target name directly instead.
 class FtpRemote : public Remote {
   public:

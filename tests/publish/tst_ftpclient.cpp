@@ -310,6 +310,12 @@ class TestFtpClient : public QObject {
             << "stor-refused"
             << "Put" << true
             << "Die Datei „config.php“ kann nicht gespeichert werden: 553 Could not create file.";
+        // No store over the table when the space is used up: that could leave it cut off.
+        QTest::newRow("temporary upload over quota")
+            << "temp-stor-quota"
+            << "Put" << true
+            << "Die Datei „config.php“ kann nicht gespeichert werden: 552 Storage allocation "
+               "exceeded.";
         QTest::newRow("dropped during download")
             << "drop-download"
             << "Get" << true << "Die Verbindung zum Server wurde unterbrochen.";

@@ -432,20 +432,23 @@ def trickling_data(session, argument):
     return result
 
 
-def refuse_temporary_store(session, argument):
-    """An account that may overwrite existing files but not create new ones: kurz's temporary
-    upload name is refused."""
-    if ".kurz-" in argument and argument.endswith(".tmp"):
-        session.reply("553 %s: Permission denied." % argument)
-        return None
-    return Session.cmd_STOR(session, argument)
+def refuse_temporary_store(text):
+    """Refuses the STOR of kurz's temporary upload name with text, takes any other."""
+    def handler(session, argument):
+        if ".kurz-" in argument and argument.endswith(".tmp"):
+            session.reply(text % argument if "%s" in text else text)
+            return None
+        return Session.cmd_STOR(session, argument)
+    return handler
 
 
 SCENARIOS = {
     "normal": {},
     "rival-data-connection": {"RETR": rival_data_connection},
     "trickling-data": {"RETR": trickling_data},
-    "temp-stor-refused": {"STOR": refuse_temporary_store},
+    # An account that may overwrite existing files but not create new ones.
+    "temp-stor-refused": {"STOR": refuse_temporary_store("553 %s: Permission denied.")},
+    "temp-stor-quota": {"STOR": refuse_temporary_store("552 Storage allocation exceeded.")},
     "slow-line": {"greeting": slow_line},
     "hang-download": {"RETR": hang_after_download_starts},
     "hang-upload": {"STOR": hang_after_upload},
