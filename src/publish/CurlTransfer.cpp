@@ -219,7 +219,15 @@ CURLcode CurlTransfer::upload(const QByteArray& url, const QByteArray& bytes, cu
     curl_easy_setopt(m_easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes.size()));
     m_upload = &bytes;
     m_uploadPos = 0;
+    // libcurl waits for the reply after the upload's data without returning to run(); its own
+    // time-out holds the deadline there.
+    const std::chrono::milliseconds allowed = allowedFor(bytes.size());
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(allowed.count()));
+    const auto start = std::chrono::steady_clock::now();
     const CURLcode code = run(url);
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, 0L);
+    if (code == CURLE_OPERATION_TIMEDOUT && std::chrono::steady_clock::now() - start >= allowed)
+        m_deadlinePassed = true;
     m_upload = nullptr;
     curl_easy_setopt(m_easy, CURLOPT_UPLOAD, 0L);
     return code;
@@ -267,15 +275,18 @@ CURLcode CurlTransfer::run(const QByteArray& url) {
     return result;
 }
 
-// The deadline of a download or upload: transferBase plus one second per transferMinRate
-// bytes of the upload, or of what has arrived of the download so far.
+// The time a transfer of bytes may take: transferBase plus one second per transferMinRate bytes.
+std::chrono::milliseconds CurlTransfer::allowedFor(qint64 bytes) const {
+    return m_transferBase + std::chrono::milliseconds(bytes * 1000 / m_transferMinRate);
+}
+
+// Whether a download or upload ran past its deadline: the time allowed for the upload's size, or
+// for what has arrived of the download so far.
 bool CurlTransfer::pastDeadline(std::chrono::steady_clock::time_point start) const {
     if (!m_download && !m_upload)
         return false;
     const qint64 bytes = m_upload ? m_upload->size() : m_download->size();
-    const auto allowed =
-        m_transferBase + std::chrono::milliseconds(bytes * 1000 / m_transferMinRate);
-    return std::chrono::steady_clock::now() - start > allowed;
+    return std::chrono::steady_clock::now() - start > allowedFor(bytes);
 }
 
 // A data connection the server opened (active FTP) must come from the control connection's

@@ -65,6 +65,7 @@ class CurlTransfer {
 
   private:
     CURLcode run(const QByteArray& url);
+    std::chrono::milliseconds allowedFor(qint64 bytes) const;
     bool pastDeadline(std::chrono::steady_clock::time_point start) const;
     static int socketCallback(void* self, curl_socket_t socket, curlsocktype purpose);
     static int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self);

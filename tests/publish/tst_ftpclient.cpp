@@ -478,24 +478,43 @@ class TestFtpClient : public QObject {
                               "DELE config.php.TEMP"}));
     }
 
-    // A download that trickles in (2 bytes a second, never stalling) ends at the transfer's
-    // deadline, here shortened to a second plus one per 4 KiB.
-    void tricklingDownloadEndsAtDeadline() {
-        ScriptedFtpServer server(QStringLiteral("trickling-data"));
+    // A download that trickles in (2 bytes a second, never stalling) and an upload the server
+    // takes in as slowly end at the transfer's deadline, here shortened to a second plus one per
+    // 4 KiB; the reply time-out is longer, so the deadline ends them. Nothing is stored.
+    void tricklingTransferEndsAtDeadline_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("download") << "trickling-data"
+                                  << "Get";
+        QTest::newRow("upload") << "trickling-upload"
+                                << "Put";
+    }
+    void tricklingTransferEndsAtDeadline() {
+        QFETCH(QString, scenario);
+        QFETCH(QString, step);
+        ScriptedFtpServer server(scenario);
         QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
         server.setFileContent(RemoteName, OldTable);
         kurz::RemoteOptions options;
         options.listenMs = TestTimeouts.listenMs;
-        options.replyMs = TestTimeouts.replyMs;
+        options.replyMs = 10000;
         options.transferBaseMs = 1000;
         CurlFtpClient client(options);
         connectTo(client, server);
-        QCOMPARE(failureOf([&] { client.Get(RemoteName); }),
+        QCOMPARE(failureOf([&] {
+                     if (step == QLatin1String("Get"))
+                         client.Get(RemoteName);
+                     else
+                         client.Put(NewTable, RemoteName);
+                 }),
                  QStringLiteral("Die Übertragung von „config.php“ dauert zu lange und wurde "
                                 "abgebrochen."));
         client.Disconnect();
-        QVERIFY2(server.waitForCommand(QStringLiteral("(client left)"), 35000),
-                 qPrintable(server.commands().join(u',')));
+        QCOMPARE(server.fileContent(RemoteName), OldTable);
+        if (step == QLatin1String("Get")) {
+            QVERIFY2(server.waitForCommand(QStringLiteral("(client left)"), 35000),
+                     qPrintable(server.commands().join(u',')));
+        }
     }
 
     // An upload that fails while the connection stands leaves no temporary file behind.

@@ -432,6 +432,19 @@ def trickling_data(session, argument):
     return result
 
 
+def trickling_upload(session, argument):
+    """Takes a STOR in at 2 bytes a second and answers once all has come (bounded in time)."""
+    if session.needs_login():
+        return None
+    session.reply("150 Opening data connection for %s." % argument)
+    deadline = time.time() + ENDLESS_LIMIT_SECONDS
+    with session.open_data() as data_conn:
+        while time.time() < deadline and data_conn.recv(2):
+            time.sleep(1)
+    session.reply("226 Transfer complete.")
+    return None
+
+
 def refuse_temporary_store(text):
     """Refuses the STOR of kurz's temporary upload name with text, takes any other."""
     def handler(session, argument):
@@ -446,6 +459,7 @@ SCENARIOS = {
     "normal": {},
     "rival-data-connection": {"RETR": rival_data_connection},
     "trickling-data": {"RETR": trickling_data},
+    "trickling-upload": {"STOR": trickling_upload},
     # An account that may overwrite existing files but not create new ones.
     "temp-stor-refused": {"STOR": refuse_temporary_store("553 %s: Permission denied.")},
     "temp-stor-quota": {"STOR": refuse_temporary_store("552 Storage allocation exceeded.")},
