@@ -13,9 +13,12 @@
 // one before the step (Linux: VmHWM after resetting it through /proc/self/clear_refs), in MiB and
 // as a multiple of the table's size.
 //
-// Goals: download, upload and the refused download peak at most 1.2 times what they hold
-// (the table; the limit); the publish at most 2 times the table plus what the text line list
-// holds of it.
+// Goals: a download of a known size at most 1.1 times the table, of an unknown size at most 1.5
+// times (the refused one: the limit); a refused download of a known size and an upload nothing
+// beyond the bytes given; a whole publish at most 2 times the table. The publish is not there
+// yet: the text line list alone holds 2.8 times the table (one QString per line), and the
+// downloaded bytes beside it while the change checks them (3.8 times in all, 4.8 before the
+// download got its one buffer and the bytes and the list were dropped before the upload).
 //
 // Usage: bench_memory [megabytes [step]]   (default 100 MB, every step; a release build shows
 // the program's figures, a sanitizer build adds its own overhead)
