@@ -52,7 +52,16 @@ QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer
         return QStringLiteral("Der Host „%1“ wurde nicht gefunden.").arg(host.host);
     case CURLE_COULDNT_CONNECT:
         return connectFailure(transfer.osErrno(), display(host));
+    case CURLE_ABORTED_BY_CALLBACK:
+        if (!transfer.foreignDataPeer().isEmpty())
+            return QStringLiteral("Eine fremde Datenverbindung von %1 wurde abgewiesen; sie kam "
+                                  "nicht vom Server %2.")
+                .arg(transfer.foreignDataPeer(), host.host);
+        break;
     case CURLE_OPERATION_TIMEDOUT:
+        if (transfer.deadlinePassed())
+            return QStringLiteral("Die Übertragung von „%1“ dauert zu lange und wurde abgebrochen.")
+                .arg(name);
         // libcurl reports a 421 ("closing control connection") as a time-out.
         if (r.lastCode() == 421)
             return WithReply(QStringLiteral("Der Server hat die Verbindung beendet"), reply);
@@ -104,10 +113,11 @@ QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer
     case CURLE_PARTIAL_FILE:
         return QStringLiteral("Die Verbindung zum Server wurde unterbrochen.");
     default:
-        return WithReply(QStringLiteral("Die FTP-Übertragung ist gescheitert (libcurl: %1)")
-                             .arg(QString::fromUtf8(curl_easy_strerror(code))),
-                         reply);
+        break;
     }
+    return WithReply(QStringLiteral("Die FTP-Übertragung ist gescheitert (libcurl: %1)")
+                         .arg(QString::fromUtf8(curl_easy_strerror(code))),
+                     reply);
 }
 
 } // namespace kurz
