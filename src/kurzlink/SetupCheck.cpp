@@ -3,6 +3,7 @@
 #include "EntryRules.h"
 #include "HostSetting.h"
 #include "KurzError.h"
+#include "ShownText.h"
 #include "TableCheck.h"
 #include "TableEdit.h"
 #include "TextLineList.h"
@@ -199,7 +200,7 @@ std::optional<QString> RedirectFault(const WebAnswer& answer, const QString& add
         }
         return QStringLiteral("„%1“ leitet auf „%2“ weiter statt auf „%3“. Gehört die "
                               "Basisadresse zum Ordner dieser Link-Tabelle?")
-            .arg(address, answer.location, expected);
+            .arg(address, ShownText(answer.location, 300), expected);
     }
     switch (answer.status) {
     case 404:

@@ -2,6 +2,7 @@
 
 #include "KnownHostsFile.h"
 #include "KurzError.h"
+#include "ShownText.h"
 #include "TrustStore.h"
 
 #include <QCryptographicHash>
@@ -11,14 +12,15 @@ namespace kurz {
 
 namespace {
 
-// The key type named at the start of an SSH key blob ("ssh-ed25519").
+// The key type named at the start of an SSH key blob ("ssh-ed25519"); the server's words, so
+// cleaned for the question.
 QString keyTypeOf(const QByteArray& key) {
     if (key.size() < 4)
         return {};
     const quint32 length = qFromBigEndian<quint32>(key.constData());
     if (length == 0 || length > quint32(key.size() - 4) || length > 64)
         return {};
-    return QString::fromLatin1(key.mid(4, qsizetype(length)));
+    return ShownText(QString::fromLatin1(key.mid(4, qsizetype(length))), 64);
 }
 
 } // namespace

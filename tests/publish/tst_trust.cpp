@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMessageAuthenticationCode>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -47,6 +48,41 @@ QByteArray hashedLine(const QByteArray& name, const QString& key) {
     const QByteArray salt = QByteArray("0123456789abcdefghij", 20);
     const QByteArray hash = QMessageAuthenticationCode::hash(name, salt, QCryptographicHash::Sha1);
     return "|1|" + salt.toBase64() + '|' + hash.toBase64() + ' ' + key.toLatin1() + '\n';
+}
+
+// A self-signed EC certificate for 127.0.0.1 made by openssl, with the subject given as UTF-8
+// ("/CN=…/OU=…"), as server.pem and server.key in folder. Empty on success, else openssl's words.
+QString makeCertificate(const QString& folder, const QString& subject) {
+    QProcess openssl;
+    openssl.setWorkingDirectory(folder);
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
+                   QStringLiteral("server.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("-utf8"), QStringLiteral("-subj"), subject,
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return QStringLiteral("openssl: ") + QString::fromLocal8Bit(openssl.readAll());
+    return {};
+}
+
+// The SHA-256 of a PEM certificate's DER bytes as hex pairs, the form of the question.
+QString pemFingerprint(const QString& pemFile) {
+    QFile file(pemFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray base64;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.startsWith("-----"))
+            base64 += line.trimmed();
+    }
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::fromBase64(base64), QCryptographicHash::Sha256)
+            .toHex(':')
+            .toUpper());
 }
 
 } // namespace
@@ -130,6 +166,57 @@ class TestTrust : public QObject {
         QCOMPARE(site.asked.size(), 1);
         QCOMPARE(site.asked.first().reason,
                  QStringLiteral("Das Zertifikat gilt nicht für den Namen „127.0.0.1“."));
+        QVERIFY(!sentLogin(*site.server));
+    }
+
+    // A certificate whose subject brings its own lines (U+2028, U+2029, NEL), a fake
+    // fingerprint, text turned backwards (U+202E), invisible characters and great length: the
+    // question still has the lines of an ordinary one, the real fingerprint right after the
+    // first, and none of those characters.
+    void ftpesSpoofingSubjectShownPlain() {
+        QTemporaryDir certificateFolder;
+        const QString fake = QStringLiteral("00:11:22:33:44:55:66:77:88:99:AA:BB");
+        const QString sep = QString(QChar(0x2028));
+        QString subject =
+            QStringLiteral("/CN=127.0.0.1") + sep + QStringLiteral("Ausgestellt von: Sparkasse") +
+            QChar(0x2029) + QStringLiteral("x") + QChar(0x85) + QChar(0x202E) + QChar(0x200B) +
+            QStringLiteral("/OU=") + sep + QStringLiteral("Fingerabdruck (SHA-256): ") + fake;
+        for (int i = 0; i < 5; ++i)
+            subject += QStringLiteral("/OU=") + QString(60, QLatin1Char(char('a' + i)));
+        const QString made = makeCertificate(certificateFolder.path(), subject);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        RemoteSite site(ConnectionKind::Ftpes, PyFtpServer::Tls::SelfSigned);
+        site.server = std::make_unique<PyFtpServer>(
+            PyFtpServer::Certificate{certificateFolder.filePath(QStringLiteral("server.pem")),
+                                     certificateFolder.filePath(QStringLiteral("server.key"))});
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        site.trust = false;
+        auto remote = site.remote();
+        const QString failure = failureOf([&] { remote->connect(); });
+        QVERIFY2(site.asked.size() == 1, qPrintable(failure));
+        const TrustQuestion& q = site.asked.first();
+        const QString realFingerprint =
+            pemFingerprint(certificateFolder.filePath(QStringLiteral("server.pem")));
+        QCOMPARE(q.fingerprint, realFingerprint);
+        QVERIFY2(q.subject.size() <= 202, qPrintable(q.subject));
+        QVERIFY2(q.subject.endsWith(QStringLiteral(" …")), qPrintable(q.subject));
+
+        const QString text = TrustQuestionText(q);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0),
+                 QStringLiteral("Das Zertifikat des Servers ftpes://%1 ist nicht bestätigt.")
+                     .arg(site.server->host()));
+        QCOMPARE(lines.value(1), QStringLiteral("Fingerabdruck (SHA-256): ") + realFingerprint);
+        QCOMPARE(lines.filter(QStringLiteral("Ausgestellt von:")).size(), 1);
+        QCOMPARE(lines.size(), 9);
+        for (const QChar c : text) {
+            const QChar::Category category = c.category();
+            QVERIFY2(c == QLatin1Char('\n') ||
+                         (category != QChar::Other_Control && category != QChar::Other_Format &&
+                          category != QChar::Separator_Line &&
+                          category != QChar::Separator_Paragraph),
+                     qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+        }
         QVERIFY(!sentLogin(*site.server));
     }
 
