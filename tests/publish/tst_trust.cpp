@@ -85,6 +85,13 @@ QString pemFingerprint(const QString& pemFile) {
             .toUpper());
 }
 
+// "<type> <base64>" of a made-up key blob of that type (its type string, then filler).
+QByteArray typedBlob(const QByteArray& type) {
+    QByteArray blob(4, '\0');
+    blob[3] = char(type.size());
+    return (blob + type + QByteArray(40, 'k')).toBase64();
+}
+
 } // namespace
 
 class TestTrust : public QObject {
@@ -279,41 +286,90 @@ class TestTrust : public QObject {
         QVERIFY(!sentLogin(*site.server));
     }
 
-    // The user's OpenSSH known_hosts vouches for a host, plain or hashed; a different key there
-    // is refused like a changed one.
+    // The user's OpenSSH known_hosts vouches for a host, plain, hashed or by a wildcard; a host
+    // it lists only with other keys (of the same type or another) is refused like a changed
+    // one, and so is a key marked @revoked, even one kurz's own file trusts; a host a negated
+    // pattern excludes is unknown. Refusals send nothing and ask nothing.
     void sftpUserKnownHosts_data() {
         QTest::addColumn<QString>("form");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("plain") << "plain" << true;
-        QTest::newRow("hashed") << "hashed" << true;
-        QTest::newRow("other key") << "other" << false;
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("plain") << "plain"
+                               << "accepted";
+        QTest::newRow("hashed") << "hashed"
+                                << "accepted";
+        QTest::newRow("wildcard") << "wildcard"
+                                  << "accepted";
+        QTest::newRow("other key") << "other"
+                                   << "changed";
+        QTest::newRow("wildcard, other key") << "wildcard other"
+                                             << "changed";
+        QTest::newRow("key of another type") << "other type"
+                                             << "changed";
+        QTest::newRow("revoked") << "revoked"
+                                 << "revoked";
+        QTest::newRow("revoked, trusted by kurz") << "revoked stored"
+                                                  << "revoked";
+        QTest::newRow("negated") << "negated"
+                                 << "asked";
+        QTest::newRow("comment over 64 KiB") << "long comment"
+                                             << "asked";
     }
     void sftpUserKnownHosts() {
         QFETCH(QString, form);
-        QFETCH(bool, accepted);
+        QFETCH(QString, outcome);
         RemoteSite site(ConnectionKind::Sftp);
+        site.trust = false;
         auto* server = static_cast<SftpTestServer*>(site.server.get());
         SftpTestServer other;
         QVERIFY2(server->isRunning() && other.isRunning(), qPrintable(other.errorString()));
         const QByteArray name = "[127.0.0.1]:" + QByteArray::number(server->port());
+        const QByteArray own = server->publicKey().toLatin1();
+        const QByteArray otherKey = other.publicKey().toLatin1();
         QByteArray lines = "# comment\nexample.org ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAI0\n";
         if (form == QLatin1String("plain"))
-            lines += "other.example," + name + ' ' + server->publicKey().toLatin1() + '\n';
+            lines += "other.example," + name + ' ' + own + '\n';
         else if (form == QLatin1String("hashed"))
             lines += hashedLine(name, server->publicKey());
+        else if (form == QLatin1String("wildcard"))
+            lines += "[127.0.0.*]:* " + own + '\n';
+        else if (form == QLatin1String("other"))
+            lines += name + ' ' + otherKey + '\n';
+        else if (form == QLatin1String("wildcard other"))
+            lines += "[127.0.0.?]:* " + otherKey + '\n';
+        else if (form == QLatin1String("other type"))
+            lines += name + " ecdsa-sha2-nistp256 " + typedBlob("ecdsa-sha2-nistp256") + '\n';
+        else if (form.startsWith(QLatin1String("revoked")))
+            lines += "@revoked * " + own + '\n' + name + ' ' + own + '\n';
+        else if (form == QLatin1String("long comment"))
+            lines += '#' + QByteArray(64 * 1024 - 2, 'x') + ' ' + name + ' ' + own + '\n';
         else
-            lines += name + ' ' + other.publicKey().toLatin1() + '\n';
+            lines += "!" + name + ',' + name + ' ' + otherKey + '\n';
         writeFile(site.options.userKnownHostsFile, lines);
+        if (form == QLatin1String("revoked stored"))
+            TrustStore(site.options.knownHostsFile)
+                .store(
+                    QStringLiteral("sftp://%1").arg(site.server->host()),
+                    TrustedKey{QStringLiteral("ssh-ed25519"), server->publicKey().section(' ', 1)});
         auto remote = site.remote();
         const QString failure = failureOf([&] { remote->connect(); });
-        QVERIFY(site.asked.isEmpty());
-        QCOMPARE(failure.isEmpty(), accepted);
-        if (!accepted) {
+        QCOMPARE(site.asked.size(), outcome == QLatin1String("asked") ? 1 : 0);
+        QCOMPARE(failure.isEmpty(), outcome == QLatin1String("accepted"));
+        if (outcome == QLatin1String("changed")) {
+            QVERIFY2(failure.contains(QStringLiteral("hat sich geändert")), qPrintable(failure));
             QVERIFY2(failure.contains(site.options.userKnownHostsFile), qPrintable(failure));
-            QVERIFY2(failure.contains(other.fingerprint()), qPrintable(failure));
-            QVERIFY(!sentLogin(*server));
         }
-        QVERIFY(!QFile::exists(site.options.knownHostsFile));
+        if (form == QLatin1String("other"))
+            QVERIFY2(failure.contains(other.fingerprint()), qPrintable(failure));
+        if (outcome == QLatin1String("revoked"))
+            QCOMPARE(failure, QStringLiteral("Der Schlüssel des Servers sftp://%1 (%2) ist in %3 "
+                                             "als widerrufen markiert (@revoked). Es wurde "
+                                             "nichts gesendet.")
+                                  .arg(site.server->host(), server->fingerprint(),
+                                       site.options.userKnownHostsFile));
+        if (outcome != QLatin1String("accepted"))
+            QVERIFY(!sentLogin(*server));
+        if (form != QLatin1String("revoked stored"))
+            QVERIFY(!QFile::exists(site.options.knownHostsFile));
     }
 
     // ---- the known-hosts file ----------------------------------------------------------------
