@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "KurzError.h"
+#include "PrivateFile.h"
 #include "Scrambler.h"
 
 #include <QRandomGenerator>
@@ -174,6 +175,9 @@ namespace detail {
 void SaveSettingsWithKey(const QString& path, const QString& login, const QString& password,
                          const QString& host, const QString& baseAddress, const QString& key) {
     CheckSettings(login, password, host, baseAddress);
+    if (!password.isEmpty()) {
+        CheckPrivateFile(path, PrivateFileUse::Write);
+    }
     const auto settings = namedSettings(login, password, host, baseAddress);
     fileLines(scrambleSettings(settings, key)).saveToFileUtf8(path, OwnerOnly);
 }

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,42 @@ QString pemFingerprint(const QString& pemFile) {
             .toUpper());
 }
 
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes the file at path unsafe in the given way: "other owner" (nobody's; needs root),
+// "0666", "0620", "symlink" (path becomes a link to a private file beside it). Returns what
+// went wrong, empty on success; "root" when the form needs root and this is not.
+QString makeUnsafe(const QString& path, const QString& form) {
+    const QByteArray name = QFile::encodeName(path);
+    if (form == QLatin1String("other owner")) {
+        if (::geteuid() != 0)
+            return QStringLiteral("root");
+        return ::chown(name.constData(), 65534, 65534) == 0 ? QString() : QStringLiteral("chown");
+    }
+    if (form == QLatin1String("symlink")) {
+        const QString target = path + QStringLiteral(".target");
+        if (!QFile::rename(path, target) || !QFile::link(target, path))
+            return QStringLiteral("link");
+        return {};
+    }
+    const mode_t mode = form == QLatin1String("0666") ? 0666 : 0620;
+    return ::chmod(name.constData(), mode) == 0 ? QString() : QStringLiteral("chmod");
+}
+
+// The fix a refusal names for each way a file is unsafe.
+QString fixFor(const QString& path, const QString& form) {
+    if (form == QLatin1String("other owner"))
+        return QStringLiteral("Abhilfe: sudo chown root '%1'").arg(path);
+    if (form == QLatin1String("symlink"))
+        return QStringLiteral("Abhilfe: den Link durch eine Kopie seines Ziels ersetzen: cp "
+                              "--remove-destination \"$(readlink -f '%1')\" '%1'")
+            .arg(path);
+    return QStringLiteral("Abhilfe: chmod 600 '%1'").arg(path);
+}
+
 // "<type> <base64>" of a made-up key blob of that type (its type string, then filler).
 QByteArray typedBlob(const QByteArray& type) {
     QByteArray blob(4, '\0');
@@ -96,6 +133,15 @@ QByteArray typedBlob(const QByteArray& type) {
 
 class TestTrust : public QObject {
     Q_OBJECT
+
+    // Connects once and trusts the server (one question), so that its key is stored.
+    static void remoteTrusted(RemoteSite& site) {
+        auto first = site.remote();
+        QCOMPARE(failureOf([&] { first->connect(); }), QString());
+        first->disconnect();
+        QCOMPARE(site.asked.size(), 1);
+        site.server->clearCommands();
+    }
 
   private slots:
     // ---- FTPES -------------------------------------------------------------------------------
@@ -387,6 +433,71 @@ class TestTrust : public QObject {
         QCOMPARE(store.find(QStringLiteral("sftp://a:22"))->value, QStringLiteral("CCC"));
         QCOMPARE(store.find(QStringLiteral("ftpes://b:21"))->value, QStringLiteral("BBB="));
         QVERIFY(!store.find(QStringLiteral("sftp://b:21")).has_value());
+    }
+
+    // A trust file that others own or may write is neither read nor written into, and a link is
+    // not written through: the message names the file and the fix, the file stays as it was.
+    void unsafeFileRefused_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("storing");
+        for (const char* form : {"other owner", "0666", "0620", "symlink"}) {
+            QTest::addRow("%s, find", form) << form << false;
+            QTest::addRow("%s, store", form) << form << true;
+        }
+    }
+    void unsafeFileRefused() {
+        QFETCH(QString, form);
+        QFETCH(bool, storing);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("kurz-known-hosts"));
+        const TrustStore store(path);
+        store.store(QStringLiteral("sftp://a:22"),
+                    {QStringLiteral("ssh-ed25519"), QStringLiteral("AAA")});
+        const QString made = makeUnsafe(path, form);
+        if (made == QLatin1String("root"))
+            QSKIP("files of another owner need root to make");
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        const QByteArray before = bytesOf(path);
+        const QString failure = failureOf([&] {
+            if (storing)
+                store.store(QStringLiteral("sftp://b:22"),
+                            {QStringLiteral("ssh-ed25519"), QStringLiteral("BBB")});
+            else
+                store.find(QStringLiteral("sftp://a:22"));
+        });
+        if (form == QLatin1String("symlink") && !storing) {
+            // Reading follows the link to a private file of the user's.
+            QCOMPARE(failure, QString());
+            return;
+        }
+        QVERIFY2(failure.startsWith(QStringLiteral("Die Datei „%1“ ").arg(path)),
+                 qPrintable(failure));
+        QVERIFY2(failure.endsWith(fixFor(path, form)), qPrintable(failure));
+        QCOMPARE(bytesOf(path), before);
+        QCOMPARE(QFileInfo(path).isSymLink(), form == QLatin1String("symlink"));
+    }
+
+    // A trusted key in a file others may write is not taken: no question, nothing sent.
+    void unsafeFileNotTrusted_data() {
+        QTest::addColumn<ConnectionKind>("kind");
+        QTest::newRow("FTPES") << ConnectionKind::Ftpes;
+        QTest::newRow("SFTP") << ConnectionKind::Sftp;
+    }
+    void unsafeFileNotTrusted() {
+        QFETCH(ConnectionKind, kind);
+        RemoteSite site(kind, PyFtpServer::Tls::SelfSigned);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        remoteTrusted(site);
+        QVERIFY(::chmod(QFile::encodeName(site.options.knownHostsFile).constData(), 0666) == 0);
+        auto remote = site.remote();
+        const QString failure = failureOf([&] { remote->connect(); });
+        QCOMPARE(failure, QStringLiteral("Die Datei „%1“ dürfen auch andere Benutzer ändern. "
+                                         "Jemand anderes könnte sie verändert haben; kurz "
+                                         "verwendet sie nicht für vertrauenswürdige Server oder "
+                                         "Passwörter. Abhilfe: chmod 600 '%1'")
+                              .arg(site.options.knownHostsFile));
+        QCOMPARE(site.asked.size(), 1);
+        QVERIFY(!sentLogin(*site.server));
     }
 
     // A process killed at any moment of its saves leaves a whole file: the old one or the new.
