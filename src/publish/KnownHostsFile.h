@@ -7,10 +7,9 @@ namespace kurz {
 
 // A look-up in an OpenSSH known_hosts file (read only), with OpenSSH's rules (sshd(8),
 // "SSH_KNOWN_HOSTS FILE FORMAT"): a line names its hosts as a comma-separated list of patterns
-// ("name",
-// "[name]:port" for ports other than 22, "*" and "?" as wildcards, "!pattern" to exclude a
-// host, case ignored) or as one hashed name ("|1|salt|hash", HMAC-SHA1 of the name). A host
-// that a line lists has that line's key; a key on an "@revoked" line is never accepted;
+// ("name", "[name]:port" for ports other than 22, "*" and "?" as wildcards, "!pattern" to
+// exclude a host, case ignored) or as one hashed name ("|1|salt|hash", HMAC-SHA1 of the name).
+// A host that a line lists has that line's key; a key on an "@revoked" line is never accepted;
 // "@cert-authority" lines do not apply (no host certificates here). Lines of any length are
 // read whole; one longer than 1 MiB is skipped as a whole, never read as several lines.
 class KnownHostsFile {
