@@ -230,12 +230,14 @@ class TestTrust : public QObject {
         QTemporaryDir certificateFolder;
         const QString fake = QStringLiteral("00:11:22:33:44:55:66:77:88:99:AA:BB");
         const QString sep = QString(QChar(0x2028));
-        QString subject =
-            QStringLiteral("/CN=127.0.0.1") + sep + QStringLiteral("Ausgestellt von: Sparkasse") +
-            QChar(0x2029) + QStringLiteral("x") + QChar(0x85) + QChar(0x202E) + QChar(0x200B) +
-            QStringLiteral("/OU=") + sep + QStringLiteral("Fingerabdruck (SHA-256): ") + fake;
+        // Shown last RDN first: the common name with its false lines leads.
+        QString subject;
         for (int i = 0; i < 5; ++i)
             subject += QStringLiteral("/OU=") + QString(60, QLatin1Char(char('a' + i)));
+        subject += QStringLiteral("/OU=") + sep + QStringLiteral("Fingerabdruck (SHA-256): ") +
+                   fake + QStringLiteral("/CN=127.0.0.1") + sep +
+                   QStringLiteral("Ausgestellt von: Sparkasse") + QChar(0x2029) +
+                   QStringLiteral("x") + QChar(0x85) + QChar(0x202E) + QChar(0x200B);
         const QString made = makeCertificate(certificateFolder.path(), subject);
         QVERIFY2(made.isEmpty(), qPrintable(made));
         RemoteSite site(ConnectionKind::Ftpes, PyFtpServer::Tls::SelfSigned);
@@ -252,6 +254,10 @@ class TestTrust : public QObject {
             pemFingerprint(certificateFolder.filePath(QStringLiteral("server.pem")));
         QCOMPARE(q.fingerprint, realFingerprint);
         QVERIFY2(q.subject.size() <= 202, qPrintable(q.subject));
+        QVERIFY2(q.subject.startsWith(QStringLiteral("CN=127.0.0.1 Ausgestellt von: Sparkasse x ,"
+                                                     "OU= Fingerabdruck (SHA-256): ") +
+                                      fake),
+                 qPrintable(q.subject));
         QVERIFY2(q.subject.endsWith(QStringLiteral(" …")), qPrintable(q.subject));
 
         const QString text = TrustQuestionText(q);
@@ -260,7 +266,14 @@ class TestTrust : public QObject {
                  QStringLiteral("Das Zertifikat des Servers ftpes://%1 ist nicht bestätigt.")
                      .arg(site.server->host()));
         QCOMPARE(lines.value(1), QStringLiteral("Fingerabdruck (SHA-256): ") + realFingerprint);
-        QCOMPARE(lines.filter(QStringLiteral("Ausgestellt von:")).size(), 1);
+        // Each of the question's own lines once, none of them made up by the subject.
+        for (const QString& start :
+             {QStringLiteral("Fingerabdruck"), QStringLiteral("Ausgestellt für:"),
+              QStringLiteral("Ausgestellt von:")}) {
+            QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                                   [&](const QString& line) { return line.startsWith(start); }),
+                     1);
+        }
         QCOMPARE(lines.size(), 9);
         for (const QChar c : text) {
             const QChar::Category category = c.category();
