@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "KurzError.h"
+#include "PrivateFile.h"
 #include "Scrambler.h"
 
 #include <QRandomGenerator>
@@ -203,6 +204,9 @@ namespace detail {
 
 void SaveSettingsWithKey(const QString& path, const QString& login, const QString& password,
                          const QString& host, const QString& baseAddress, const QString& key) {
+    if (!password.isEmpty()) {
+        CheckPrivateFile(path, PrivateFileUse::Write);
+    }
     const auto settings = namedSettings(login, password, host, baseAddress);
     checkStorable(settings);
     fileLines(scrambleSettings(settings, key)).saveToFileUtf8(path, OwnerOnly);

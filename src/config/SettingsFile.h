@@ -13,7 +13,9 @@ namespace kurz {
 TextLineList LoadSettings(const QString& path);
 
 // Writes the four settings scrambled, with noise and the warning line, as a file that only its
-// owner may read and write. Throws CreateError, and InvalidSettingError (file untouched) for a
+// owner may read and write. Throws CreateError; UnsafeFileError (file untouched) when a password
+// would go into a file that is not the user's own, that others may write, or that is a
+// symbolic link (CheckPrivateFile); and InvalidSettingError (file untouched) for a
 // setting the file cannot keep: one holding a line break, a code below 9, a C1 control code
 // (128..159) or a character above 255. The message names the setting and the character; for
 // the password it names only the kind of character, so no part of the secret is shown.

@@ -4,6 +4,7 @@
 #include "HostSetting.h"
 #include "KurzError.h"
 #include "ResolverCheck.h"
+#include "ShownText.h"
 #include "TableCheck.h"
 #include "TableEdit.h"
 #include "TextLineList.h"
@@ -195,7 +196,7 @@ std::optional<QString> RedirectFault(const WebAnswer& answer, const QString& add
         }
         return QStringLiteral("„%1“ leitet auf „%2“ weiter statt auf „%3“. Gehört die "
                               "Basisadresse zum Ordner dieser Link-Tabelle?")
-            .arg(address, answer.location, expected);
+            .arg(address, ShownText(answer.location, 300), expected);
     }
     switch (answer.status) {
     case 404:

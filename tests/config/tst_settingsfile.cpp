@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kurz;
 
@@ -114,6 +115,8 @@ class TstSettingsFile : public QObject {
     void keyThatMakesALineBreakIsRefused();
     void onlyTheOwnerMayReadAndWrite_data();
     void onlyTheOwnerMayReadAndWrite();
+    void passwordOnlyIntoAPrivateFile_data();
+    void passwordOnlyIntoAPrivateFile();
     void openError();
     void decodingError_data();
     void decodingError();
@@ -414,6 +417,69 @@ void TstSettingsFile::onlyTheOwnerMayReadAndWrite() {
         save(m_path, {"benutzer", "geheim", "host", "base"});
     }
     QCOMPARE(fileMode(m_path), mode_t(0600));
+}
+
+// The scrambled password never goes into a kurz.ini that others own or may write, nor through
+// a symbolic link: the message names the file and the fix, the file stays as it was. Without a
+// password (it is in the keyring) such a file is replaced by a private one as before.
+void TstSettingsFile::passwordOnlyIntoAPrivateFile_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("fix"); // empty: saved
+    QTest::newRow("other owner") << "other owner"
+                                 << "geheim"
+                                 << "Abhilfe: sudo chown root '%1'";
+    QTest::newRow("0666") << "0666"
+                          << "geheim"
+                          << "Abhilfe: chmod 600 '%1'";
+    QTest::newRow("0660") << "0660"
+                          << "geheim"
+                          << "Abhilfe: chmod 600 '%1'";
+    QTest::newRow("symlink") << "symlink"
+                             << "geheim"
+                             << "Abhilfe: den Link durch eine Kopie seines Ziels ersetzen: cp "
+                                "--remove-destination \"$(readlink -f '%1')\" '%1'";
+    QTest::newRow("0666, no password") << "0666"
+                                       << ""
+                                       << "";
+    QTest::newRow("other owner, no password") << "other owner"
+                                              << ""
+                                              << "";
+}
+
+void TstSettingsFile::passwordOnlyIntoAPrivateFile() {
+    QFETCH(QString, form);
+    QFETCH(QString, password);
+    QFETCH(QString, fix);
+    save(m_path, {"alt", "alt", "alt", "alt"});
+    const QByteArray name = QFile::encodeName(m_path);
+    if (form == QLatin1String("other owner")) {
+        if (::geteuid() != 0) {
+            QSKIP("files of another owner need root to make");
+        }
+        QVERIFY(::chown(name.constData(), 65534, 65534) == 0);
+    } else if (form == QLatin1String("symlink")) {
+        QVERIFY(QFile::rename(m_path, m_path + ".target"));
+        QVERIFY(QFile::link(m_path + ".target", m_path));
+    } else {
+        QVERIFY(::chmod(name.constData(), form == QLatin1String("0666") ? 0666 : 0660) == 0);
+    }
+    const QByteArray before = readBytes(m_path);
+    try {
+        save(m_path, {"benutzer", password, "host", "base"});
+        QVERIFY2(fix.isEmpty(), "saved");
+        QCOMPARE(fileMode(m_path), mode_t(0600));
+        QCOMPARE(firstFour(LoadSettings(m_path)),
+                 QStringList({"benutzer", password, "host", "base"}));
+    } catch (const UnsafeFileError& refused) {
+        QVERIFY2(!fix.isEmpty(), qPrintable(refused.message()));
+        QVERIFY2(refused.message().startsWith(QStringLiteral("Die Datei „%1“ ").arg(m_path)),
+                 qPrintable(refused.message()));
+        QVERIFY2(refused.message().endsWith(fix.arg(m_path)), qPrintable(refused.message()));
+        QVERIFY(!refused.message().contains(password));
+        QCOMPARE(readBytes(m_path), before);
+        QCOMPARE(QFileInfo(m_path).isSymLink(), form == QLatin1String("symlink"));
+    }
 }
 
 void TstSettingsFile::openError() {
