@@ -135,6 +135,8 @@ void FtpRemote::fail(CURLcode code, FtpStep step, const QString& name) {
     const QString text = FtpFailureText(code, step, t, m_login.host, name);
     if (step == FtpStep::Connect)
         disconnect(); // closes the connection before the failure reaches the caller
+    else if (DataHandshakeDropped(code, t))
+        connect(); // a fresh control connection for the next operation
     throw FtpError(text);
 }
 
@@ -148,6 +150,9 @@ QByteArray FtpRemote::download(const QString& name) {
         throw FtpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name));
     if (code != CURLE_OK)
         fail(code, FtpStep::Get, name);
+    // Pure-FTPd puts a CR before every LF under TYPE A, also after the CR of a file stored with
+    // CR LF: one line end, not a line end and an empty line.
+    bytes.replace("\r\r\n", "\r\n");
     return bytes;
 }
 
