@@ -1,5 +1,6 @@
 #include "FtpRemote.h"
 
+#include "FtpListing.h"
 #include "KurzError.h"
 #include "RemoteTable.h"
 #include "TlsTrust.h"
@@ -242,13 +243,26 @@ std::optional<RemoteStamp> FtpRemote::stampByMdtm(const QString& name) {
     return t.fileStamp();
 }
 
+// LIST of the folder, for folders on servers without MLST (vsftpd): the time to the minute in
+// the server's wall clock (FtpListing.h).
+std::optional<RemoteStamp> FtpRemote::stampByList(const QString& name) {
+    QByteArray listing;
+    const CommandList type{QStringLiteral("TYPE A")};
+    const CURLcode code =
+        transfer().download(url(QString()), listing, m_options.maxDownloadBytes, type.get());
+    if (code != CURLE_OK)
+        fail(code, FtpStep::Other, name);
+    return ListedStamp(listing, name, QDateTime::currentDateTimeUtc());
+}
+
 std::optional<RemoteStamp> FtpRemote::stamp(const QString& name) {
     CheckRemoteName(name);
     bool unsupported = false;
     std::optional<RemoteStamp> stamp = stampByMlst(name, unsupported);
-    if (unsupported)
-        return stampByMdtm(name);
-    return stamp;
+    if (!unsupported)
+        return stamp;
+    stamp = stampByMdtm(name);
+    return stamp ? stamp : stampByList(name);
 }
 
 void FtpRemote::disconnect() noexcept {

@@ -54,6 +54,7 @@ class FtpRemote : public Remote {
     CURLcode commands(const CommandList& list, bool evenIfCancelled = false);
     std::optional<RemoteStamp> stampByMlst(const QString& name, bool& unsupported);
     std::optional<RemoteStamp> stampByMdtm(const QString& name);
+    std::optional<RemoteStamp> stampByList(const QString& name);
 
     Login m_login;
     RemoteOptions m_options;

@@ -232,11 +232,10 @@ class TestRemoteKinds : public QObject {
         QVERIFY(remote->makeFolder(lock));
         QVERIFY(!remote->makeFolder(lock));
         const std::optional<RemoteStamp> folder = remote->stamp(lock);
-        if (is(serverKind, RealFtpServer::Software::Vsftpd))
-            QEXPECT_FAIL("", "vsftpd tells nothing of folders but in LIST", Abort);
+        // vsftpd tells a folder's time only in LIST: to the minute, in its local time.
         QVERIFY(folder.has_value());
         QVERIFY(folder->modified.isValid());
-        QVERIFY(qAbs(folder->modified.secsTo(QDateTime::currentDateTimeUtc())) < 3600);
+        QVERIFY(qAbs(folder->modified.secsTo(QDateTime::currentDateTimeUtc())) < 14 * 3600);
         const std::optional<RemoteStamp> file = remote->stamp(Table);
         QVERIFY(file.has_value());
         QCOMPARE(file->size, qint64(OldTable.size()));
