@@ -205,10 +205,13 @@ std::optional<RemoteStamp> SftpRemote::stamp(const QString& name) {
     if (code == CURLE_REMOTE_ACCESS_DENIED) {
         // ProFTPD's mod_sftp refuses to open a folder as a file. With a trailing slash libcurl
         // reads the folder's attributes and lists it instead of opening it.
+        // A folder removed in between (a lock released) is gone, as it would be for a file;
+        // libcurl may then list nothing without a time.
         code = statOf(url(name) + '/');
-        if (code == CURLE_OK && t.fileStamp().modified.isValid())
+        if (code == CURLE_OK)
             return RemoteStamp{-1, t.fileStamp().modified};
-        code = CURLE_REMOTE_ACCESS_DENIED;
+        if (code != CURLE_REMOTE_FILE_NOT_FOUND)
+            code = CURLE_REMOTE_ACCESS_DENIED;
     }
     if (code == CURLE_REMOTE_FILE_NOT_FOUND)
         return std::nullopt;
