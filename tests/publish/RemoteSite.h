@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace kurz::test {
 
@@ -33,12 +34,17 @@ struct ServerKind {
     }
 };
 
-// Every server × kind the publishing tests run on.
+// Every server × kind the publishing tests run on. The servers hosters run need root (a local
+// account, chroot); without it they are left out, with a warning.
 inline QList<ServerKind> EveryServerKind() {
     QList<ServerKind> all;
     for (ConnectionKind kind :
          {ConnectionKind::PassiveFtp, ConnectionKind::Ftpes, ConnectionKind::Sftp}) {
         all.append({-1, kind});
+    }
+    if (geteuid() != 0) {
+        qWarning("not root: vsftpd, ProFTPD, Pure-FTPd and OpenSSH are left out");
+        return all;
     }
     for (int software = 0; software <= int(RealFtpServer::Software::OpenSsh); ++software) {
         for (ConnectionKind kind :

@@ -271,16 +271,10 @@ def pureftpd(a):
     f = a.folder
     passwd, pdb = os.path.join(f, "pureftpd.passwd"), os.path.join(f, "pureftpd.pdb")
     pure_pw = os.path.join(a.servers, "usr/bin/pure-pw")
-    subprocess.run([pure_pw, "useradd", a.user, "-u", str(a.account.uid), "-g",
-                    str(a.account.gid), "-d", a.web, "-f", passwd],
-                   input=("%s\n%s\n" % (a.password, a.password)).encode(), check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    # pure-pw hashes with libsodium's Argon2, which takes seconds per login on a busy test
-    # machine; pure-ftpd takes crypt()'s SHA-512 as well.
-    with open(passwd) as file:
-        fields = file.read().strip().split(":")
-    fields[1] = crypt_sha512(a.password)
-    write(passwd, ":".join(fields) + "\n")
+    # pure-pw's own line, with a SHA-512 crypt hash instead of its Argon2, which takes seconds
+    # per login on a busy test machine; "/./" ends the chroot part of the home folder.
+    write(passwd, "%s:%s:%d:%d::%s/./::::::::::::\n" % (
+        a.user, crypt_sha512(a.password), a.account.uid, a.account.gid, a.web))
     subprocess.run([pure_pw, "mkdb", pdb, "-f", passwd], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     command = [os.path.join(a.servers, "usr/sbin/pure-ftpd"), "-S", "127.0.0.1,%d" % a.port,
@@ -381,8 +375,18 @@ def kill_tree(process):
     process.wait()
 
 
+def start_time(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[19]
+    except (OSError, IndexError):
+        return None
+
+
 def stop(process):
-    for pid in [process.pid] + descendants(process.pid):
+    """SIGTERM to the server and its sessions; SIGKILL to what is left after a second."""
+    sessions = [(pid, start_time(pid)) for pid in descendants(process.pid)]
+    for pid in [process.pid] + [pid for pid, _ in sessions]:
         try:
             os.kill(pid, signal.SIGTERM)
         except OSError:
@@ -391,8 +395,12 @@ def stop(process):
         process.wait(1)
     except subprocess.TimeoutExpired:
         kill_tree(process)
-        return
-    kill_tree(process) if descendants(process.pid) else None
+    for pid, started in sessions:
+        if started is not None and start_time(pid) == started:  # the same process, still there
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
 
 
 # --- main --------------------------------------------------------------------------------------
