@@ -73,8 +73,9 @@ struct RemoteSite {
             server = std::make_unique<PyFtpServer>(tls);
         else
             server = std::make_unique<PyFtpServer>();
-        options.connectMs = 5000;
-        // Pure-FTPd answers a wrong password after 4 s on purpose.
+        // Pure-FTPd answers a wrong password after some seconds on purpose; libcurl counts the
+        // login into the connect time.
+        options.connectMs = serverKind.real() ? 15000 : 5000;
         options.stallMs = serverKind.real() ? 15000 : 5000;
         options.listenMs = 2000;
         options.replyMs = 5000;

@@ -27,7 +27,7 @@ class RealFtpServer : public FtpTestServer {
     static bool serves(Software software, ConnectionKind kind);
 
     // The host key's fingerprint for SFTP, "SHA256:…".
-    QString fingerprint() const { return info().section(QLatin1Char(' '), 0, 0); }
+    QString fingerprint() const { return info().section(QLatin1Char(' '), 2, 2); }
 
     // Kills the server and every process it started (the sessions too), as a crash would.
     void kill() override;
