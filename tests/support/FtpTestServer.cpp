@@ -33,8 +33,7 @@ QString temporaryTemplate(const QString& base) {
 } // namespace
 
 FtpTestServer::FtpTestServer(const QString& script, const QStringList& arguments,
-                             const QString& user, const QString& password,
-                             const QString& tempBase)
+                             const QString& user, const QString& password, const QString& tempBase)
     : m_dir(temporaryTemplate(tempBase)), m_user(user), m_password(password) {
     if (!m_dir.isValid() || !QDir(m_dir.path()).mkdir(QStringLiteral("web"))) {
         m_error = QStringLiteral("cannot create the temporary web space");
