@@ -11,7 +11,12 @@ import os
 import unittest
 
 from resolverfixture import Nginx, WebSpace, nginx_available, request
-from test_apache import LEFTOVERS, LINK, SECRET
+from test_apache import LEFTOVERS as APACHE_LEFTOVERS
+from test_apache import LINK, SECRET
+
+# Beside what Apache is tested with: click statistics and a PHP settings file, if a host or a
+# later version puts them there.
+LEFTOVERS = APACHE_LEFTOVERS + ["config.php.stats", ".user.ini"]
 
 
 @unittest.skipUnless(nginx_available(), "needs nginx and php-fpm")
@@ -54,7 +59,7 @@ class NginxTest(unittest.TestCase):
         names = LEFTOVERS + [
             "config.php", "config.php.lock/", "config.php.lock-stale-4f2a/", "config.php.cache/",
             "config.php.cache/current", "config.php.cache/lock",
-            "config.php.cache/%s/0.php" % generation, ".htaccess", ".user.ini", "",
+            "config.php.cache/%s/0.php" % generation, ".htaccess", "",
             "kurz-cache.php", "index.php/config.php", "config.php/", "config.phps",
             "%2Econfig.php.swp", "config%2Ephp"]
         for name in names:
