@@ -20,13 +20,14 @@ for pkg in "${KURZ_FTP_SERVER_PACKAGES[@]}"; do
     fi
     wanted+="$pkg=$version"$'\n'
 done
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${wanted%$'\n'}" ]; then
     exit 0
 fi
 
 echo "Hole die FTP-Server für die Tests: ${KURZ_FTP_SERVER_PACKAGES[*]}"
 work=$(mktemp -d)
-chmod 755 "$work" # apt-get download fetches as the user _apt
+# apt-get download fetches as the user _apt where it can write.
+chown _apt "$work" 2>/dev/null || true
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && apt-get download -qq $(printf '%s' "$wanted" | tr '\n' ' '))
 rm -rf "$dest.new"
