@@ -39,6 +39,12 @@ QString tlsFailure(const CurlTransfer& transfer) {
 
 } // namespace
 
+bool DataHandshakeDropped(CURLcode code, const CurlTransfer& transfer) {
+    const QString& command = transfer.replies().lastCommand();
+    return code == CURLE_SSL_CONNECT_ERROR &&
+           (command == QLatin1String("RETR") || command == QLatin1String("STOR"));
+}
+
 QString WithReply(const QString& text, const QString& reply) {
     return reply.isEmpty() ? text + QLatin1Char('.') : text + QStringLiteral(": ") + reply;
 }
@@ -96,6 +102,9 @@ QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer
         return WithReply(QStringLiteral("Der Server bietet keine Verschlüsselung (AUTH TLS) an"),
                          reply);
     case CURLE_SSL_CONNECT_ERROR:
+        if (DataHandshakeDropped(code, transfer))
+            return transferRefused(step, name, QString());
+        return tlsFailure(transfer);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_CERTPROBLEM:

@@ -1,5 +1,6 @@
 #include "FtpRemote.h"
 
+#include "FtpListing.h"
 #include "KurzError.h"
 #include "RemoteTable.h"
 #include "TlsTrust.h"
@@ -152,6 +153,8 @@ void FtpRemote::fail(CURLcode code, FtpStep step, const QString& name) {
     const QString text = FtpFailureText(code, step, t, m_login.host, name);
     if (step == FtpStep::Connect)
         disconnect(); // closes the connection before the failure reaches the caller
+    else if (DataHandshakeDropped(code, t))
+        connect(); // a fresh control connection for the next operation
     throw FtpError(text);
 }
 
@@ -176,6 +179,9 @@ QByteArray FtpRemote::download(const QString& name) {
         throw FtpError(tooLarge);
     if (code != CURLE_OK)
         fail(code, FtpStep::Get, name);
+    // Pure-FTPd puts a CR before every LF under TYPE A, also after the CR of a file stored with
+    // CR LF: one line end, not a line end and an empty line.
+    bytes.replace("\r\r\n", "\r\n");
     return bytes;
 }
 
@@ -261,12 +267,27 @@ std::optional<RemoteStamp> FtpRemote::stampByMdtm(const QString& name) {
     return t.fileStamp();
 }
 
+// LIST of the folder, for folders on servers without MLST (vsftpd): the time to the minute in
+// the server's wall clock (FtpListing.h).
+std::optional<RemoteStamp> FtpRemote::stampByList(const QString& name) {
+    QByteArray listing;
+    const CommandList type{QStringLiteral("TYPE A")};
+    const CURLcode code =
+        transfer().download(url(QString()), listing, m_options.maxDownloadBytes, type.get());
+    if (code != CURLE_OK)
+        fail(code, FtpStep::Other, name);
+    return ListedStamp(listing, name, QDateTime::currentDateTimeUtc());
+}
+
 std::optional<RemoteStamp> FtpRemote::stamp(const QString& name) {
     CheckRemoteName(name);
     bool unsupported = false;
     std::optional<RemoteStamp> stamp = stampByMlst(name, unsupported);
-    if (unsupported)
+    if (unsupported) {
         stamp = stampByMdtm(name);
+        if (!stamp)
+            stamp = stampByList(name);
+    }
     m_stampedName = name;
     m_stampedSize = stamp ? stamp->size : -1;
     m_stampedAt = commandCount();

@@ -58,6 +58,7 @@ class FtpRemote : public Remote {
     // The size the last stamp() told of name, where no command went to the server since (a
     // publish takes the stamp right before the download); -1 otherwise.
     qint64 stampedSize(const QString& name) const;
+    std::optional<RemoteStamp> stampByList(const QString& name);
 
     Login m_login;
     RemoteOptions m_options;
