@@ -19,6 +19,11 @@
 
 // 302 (temporary, the default) or 301 (permanent: browsers remember it for a day).
 const KURZ_REDIRECT_STATUS = 302;
+// Click counting: each redirect adds one line to config.php.stats/<year>-<month>.log (the hour,
+// the code, person or robot, the other site a click came from). false: nothing is counted.
+const KURZ_COUNT_CLICKS = true;
+// false: the line never names the site a click came from.
+const KURZ_COUNT_REFERRER = true;
 
 // Nothing below needs changing.
 
@@ -33,6 +38,18 @@ const KURZ_MAX_SHARD_BITS = 14;
 const KURZ_BYTES_PER_ENTRY = 80;
 // The longest Location sent, as kurz limits links (Apache with PHP-FPM fails at about 8 180).
 const KURZ_MAX_LOCATION_BYTES = 8000;
+// The folder of the click counts, kept from being served as the cache is, and the size at which
+// a month's log takes no more lines (256 MB, about eight million clicks).
+const KURZ_STATS = 'config.php.stats';
+const KURZ_STATS_MAX_BYTES = 268435456;
+// Who counts as a robot, by the User-Agent header (case ignored; an empty one counts too).
+const KURZ_ROBOTS = '/(?<!cu)bot|crawl|spider|slurp' // search engines, generic crawlers (not the
+    // phone maker Cubot); Twitterbot, Slackbot, Discordbot, TelegramBot, LinkedInBot, Applebot
+    . '|facebookexternalhit|whatsapp|preview|embedly|mastodon' // link previews: Facebook,
+    // iMessage, WhatsApp (and Signal), Skype and Teams (SkypeUriPreview), Bing, Mastodon servers
+    . '|curl|wget|python|go-http-client|java\/|okhttp|libwww|httpclient|node-fetch|axios'
+    // command-line clients and HTTP libraries
+    . '|headless|phantomjs|lighthouse/i'; // headless browsers
 
 // Error texts with paths belong in the server's log, never in an answer.
 ini_set('display_errors', '0');
@@ -244,6 +261,52 @@ function kurz_cache_find($cache, $code)
 }
 
 // ---------------------------------------------------------------------------------------
+// Click counting. One line per redirect, tab-separated: the UTC hour ("2026-12-16T14"), the
+// code, "p" (person) or "r" (robot), and the host name of the site the click came from, empty
+// when there was none or it is this one. Nothing else of the request is kept.
+
+// The host of the Referer when it names another site than the request's Host, reduced to
+// a-z 0-9 . - (at most 253 characters); otherwise ''.
+function kurz_referrer_host()
+{
+    if (!KURZ_COUNT_REFERRER || !isset($_SERVER['HTTP_REFERER'])) {
+        return '';
+    }
+    $host = @parse_url((string) $_SERVER['HTTP_REFERER'], PHP_URL_HOST);
+    $host = substr(preg_replace('/[^a-z0-9.-]+/', '', strtolower((string) $host)), 0, 253);
+    $own = isset($_SERVER['HTTP_HOST']) ? strtolower((string) $_SERVER['HTTP_HOST']) : '';
+    return $host === preg_replace('/:[0-9]*$/', '', $own) ? '' : $host;
+}
+
+// Appends the line of a redirect to code to the month's log, whole or not at all (under the
+// lock, a short write is cut off again). Any failure only leaves the click uncounted.
+function kurz_count($code)
+{
+    $agent = isset($_SERVER['HTTP_USER_AGENT']) ? (string) $_SERVER['HTTP_USER_AGENT'] : '';
+    $robot = $agent === '' || preg_match(KURZ_ROBOTS, $agent);
+    $now = time();
+    $line = gmdate('Y-m-d\TH', $now) . "\t" . $code . "\t" . ($robot ? 'r' : 'p') . "\t"
+        . kurz_referrer_host() . "\n";
+    $folder = __DIR__ . '/' . KURZ_STATS;
+    $path = $folder . '/' . gmdate('Y-m', $now) . '.log';
+    $log = @fopen($path, 'ab');
+    if ($log === false && !is_dir($folder)) {
+        require_once __DIR__ . '/kurz-cache.php';
+        $log = kurz_stats_create($folder) ? @fopen($path, 'ab') : false;
+    }
+    if ($log === false) {
+        return;
+    }
+    $locked = @flock($log, LOCK_EX);
+    $stat = @fstat($log);
+    if ($stat !== false && $stat['size'] < KURZ_STATS_MAX_BYTES
+        && @fwrite($log, $line) !== strlen($line) && $locked) {
+        @ftruncate($log, $stat['size']);
+    }
+    fclose($log);
+}
+
+// ---------------------------------------------------------------------------------------
 
 $code = kurz_code(kurz_raw_code());
 if ($code === null) {
@@ -266,5 +329,8 @@ if ($link === false) {
 $location = $link === null ? null : kurz_location($link);
 if ($location === null) {
     kurz_not_found();
+}
+if (KURZ_COUNT_CLICKS && !kurz_is_head()) {
+    kurz_count($code);
 }
 kurz_redirect($location);
