@@ -272,10 +272,14 @@ function kurz_referrer_host()
     if (!KURZ_COUNT_REFERRER || !isset($_SERVER['HTTP_REFERER'])) {
         return '';
     }
-    $host = @parse_url((string) $_SERVER['HTTP_REFERER'], PHP_URL_HOST);
-    $host = substr(preg_replace('/[^a-z0-9.-]+/', '', strtolower((string) $host)), 0, 253);
-    $own = isset($_SERVER['HTTP_HOST']) ? strtolower((string) $_SERVER['HTTP_HOST']) : '';
-    return $host === preg_replace('/:[0-9]*$/', '', $own) ? '' : $host;
+    $host = kurz_host_reduced(@parse_url((string) $_SERVER['HTTP_REFERER'], PHP_URL_HOST));
+    $own = isset($_SERVER['HTTP_HOST']) ? preg_replace('/:[0-9]*$/', '', $_SERVER['HTTP_HOST']) : '';
+    return $host === kurz_host_reduced($own) ? '' : $host;
+}
+
+function kurz_host_reduced($host)
+{
+    return substr(preg_replace('/[^a-z0-9.-]+/', '', strtolower((string) $host)), 0, 253);
 }
 
 // Appends the line of a redirect to code to the month's log, whole or not at all (under the

@@ -94,6 +94,13 @@ REFERRERS = [
     ("4 kB host", b"http://" + b"a" * 4000 + b".example/", "a" * 253),
 ]
 
+# The request's Host and a Referer of the same site, which the line does not name.
+OWN_SITE = [
+    (b"Kurz.Example.COM", b"https://kurz.example.com/seite"),
+    (b"kurz.example.com:443", b"http://KURZ.example.com:8080/"),
+    (b"[::1]:8080", b"http://[::1]/seite"),
+]
+
 # Headers a client may send that no line may carry on: line breaks as obsolete folding, bare CR
 # and LF, a NUL, tabs, 10 kB, bytes outside ASCII. A server may refuse some of them (400).
 HOSTILE = [
@@ -201,7 +208,13 @@ class StatsCases(StatsFixture):
             with self.subTest(name):
                 self.assertRedirect(self.click(headers=b"User-Agent: " + FIREFOX + b"\r\nReferer: "
                                                + referrer + b"\r\n"))
-        self.assertEqual([record[3] for record in self.records()], [host for _, _, host in REFERRERS])
+        for host, referrer in OWN_SITE:
+            with self.subTest(host):
+                answer = request(self.port, self.target("Ab3"), host=host,
+                                 headers=b"User-Agent: " + FIREFOX + b"\r\nReferer: " + referrer + b"\r\n")
+                self.assertRedirect(answer)
+        self.assertEqual([record[3] for record in self.records()],
+                         [host for _, _, host in REFERRERS] + [""] * len(OWN_SITE))
 
     def test_hostile_headers_never_reach_a_line(self):
         self.start()
