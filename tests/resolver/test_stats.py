@@ -183,7 +183,9 @@ class StatsCases(StatsFixture):
         self.assertEqual([record[1:] for record in records], [("Ab3", "p", ""), ("x.y-z", "r", "")])
         for hour, *_ in records:
             self.assertIn(hour, {before, after})
-        self.assertIn(time.strftime("%Y-%m.log", time.gmtime()), os.listdir(self.stats()))
+        self.assertEqual(sorted(os.listdir(self.stats()))[-2:],
+                         [time.strftime("%Y-%m.log", time.gmtime()), "index.html"])
+        self.assertEqual(os.path.getsize(os.path.join(self.stats(), "index.html")), 0)
 
     def test_robots_by_user_agent(self):
         self.start()
