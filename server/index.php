@@ -261,53 +261,33 @@ function kurz_cache_find($cache, $code)
 }
 
 // ---------------------------------------------------------------------------------------
-// Click counting. One line per redirect, tab-separated: the UTC hour ("2026-12-16T14"), the
-// code, "p" (person) or "r" (robot), and the host name of the site the click came from, empty
-// when there was none or it is this one. Nothing else of the request is kept.
+// Click counting. One line per redirect: UTC hour, code, p (person) or r (robot), the host of
+// the Referer when it is another site; see DEVELOPERS.md. A failure leaves the click uncounted;
+// under the lock, a short write (a full disk) is cut off again.
 
-// The host of the Referer when it names another site than the request's Host, reduced to
-// a-z 0-9 . - (at most 253 characters); otherwise ''.
-function kurz_referrer_host()
-{
-    if (!KURZ_COUNT_REFERRER || !isset($_SERVER['HTTP_REFERER'])) {
-        return '';
-    }
-    $host = kurz_host_reduced(@parse_url((string) $_SERVER['HTTP_REFERER'], PHP_URL_HOST));
-    $own = isset($_SERVER['HTTP_HOST']) ? preg_replace('/:[0-9]*$/', '', $_SERVER['HTTP_HOST']) : '';
-    return $host === kurz_host_reduced($own) ? '' : $host;
-}
-
-function kurz_host_reduced($host)
-{
-    return substr(preg_replace('/[^a-z0-9.-]+/', '', strtolower((string) $host)), 0, 253);
-}
-
-// Appends the line of a redirect to code to the month's log, whole or not at all (under the
-// lock, a short write is cut off again). Any failure only leaves the click uncounted.
 function kurz_count($code)
 {
-    $agent = isset($_SERVER['HTTP_USER_AGENT']) ? (string) $_SERVER['HTTP_USER_AGENT'] : '';
-    $robot = $agent === '' || preg_match(KURZ_ROBOTS, $agent);
+    $s = $_SERVER + array('HTTP_USER_AGENT' => '', 'HTTP_REFERER' => '', 'HTTP_HOST' => '');
+    // Both hosts lower-cased, without port, reduced to a-z 0-9 . -
+    list($from, $own) = preg_replace(array('/:[0-9]*$/', '/[^a-z0-9.-]+/'), '', array(
+        strtolower((string) parse_url($s['HTTP_REFERER'], PHP_URL_HOST)), strtolower($s['HTTP_HOST'])));
+    $robot = $s['HTTP_USER_AGENT'] === '' || preg_match(KURZ_ROBOTS, $s['HTTP_USER_AGENT']);
     $now = time();
-    $line = gmdate('Y-m-d\TH', $now) . "\t" . $code . "\t" . ($robot ? 'r' : 'p') . "\t"
-        . kurz_referrer_host() . "\n";
-    $folder = __DIR__ . '/' . KURZ_STATS;
-    $path = $folder . '/' . gmdate('Y-m', $now) . '.log';
-    $log = @fopen($path, 'ab');
-    if ($log === false && !is_dir($folder)) {
+    $line = gmdate('Y-m-d\TH', $now) . "\t$code\t" . ($robot ? 'r' : 'p') . "\t"
+        . (KURZ_COUNT_REFERRER && $from !== $own ? substr($from, 0, 253) : '') . "\n";
+    $log = @fopen(__DIR__ . '/' . KURZ_STATS . gmdate('/Y-m', $now) . '.log', 'ab');
+    if (!$log && !is_dir(__DIR__ . '/' . KURZ_STATS)) {
         require_once __DIR__ . '/kurz-cache.php';
-        $log = kurz_stats_create($folder) ? @fopen($path, 'ab') : false;
+        $log = kurz_stats_create(gmdate('Y-m', $now));
     }
-    if ($log === false) {
-        return;
+    if ($log) {
+        $locked = flock($log, LOCK_EX);
+        $size = fstat($log)['size'];
+        if ($size < KURZ_STATS_MAX_BYTES && @fwrite($log, $line) !== strlen($line) && $locked) {
+            @ftruncate($log, $size);
+        }
+        fclose($log);
     }
-    $locked = @flock($log, LOCK_EX);
-    $stat = @fstat($log);
-    if ($stat !== false && $stat['size'] < KURZ_STATS_MAX_BYTES
-        && @fwrite($log, $line) !== strlen($line) && $locked) {
-        @ftruncate($log, $stat['size']);
-    }
-    fclose($log);
 }
 
 // ---------------------------------------------------------------------------------------

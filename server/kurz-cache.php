@@ -532,12 +532,13 @@ function kurz_lookup($code)
 
 // Creates the folder of the click counts (see kurz_count in index.php) with an empty
 // index.html, so that a server that does serve it (no .htaccess read) lists no file names.
-// Returns whether the folder is there.
-function kurz_stats_create($folder)
+// Returns the log of the month ("2026-12") opened for appending, or false.
+function kurz_stats_create($month)
 {
+    $folder = __DIR__ . '/' . KURZ_STATS;
     if (!@mkdir($folder, 0755) && !is_dir($folder)) {
         return false;
     }
     @file_put_contents($folder . '/index.html', '', LOCK_EX);
-    return true;
+    return @fopen($folder . '/' . $month . '.log', 'ab');
 }

@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """Benchmark of click counting in the resolver server/index.php: p50 of a counted redirect
-against an uncounted one (KURZ_COUNT_CLICKS = false), both in the same run, with OPcache off
-and on, for link tables of 1 000 and 1 000 000 entries. Goal: counted p50 <= 1.15 x uncounted.
+against uncounted ones in the same run, with OPcache off and on, for link tables of 1 000 and
+1 000 000 entries. Goal: counted p50 <= 1.15 x uncounted, for both kinds of uncounted.
 
-The document root holds two copies of the web space with the same table: c/ (index.php as
-shipped, counting) and u/ (counting switched off); requests alternate between them (uncounted,
-counted) from one client over a fresh TCP connection each, random codes of the table.
-  apache  Apache 2.4 with mod_php (prefork), .htaccess and mod_rewrite: /c/CODE and /u/CODE
-  php     php -S (one worker), no router: /c/index.php?CODE and /u/index.php?CODE
+The document root holds three copies of the web space with the same table:
+  c/  index.php as shipped: counting
+  u/  counting switched off (KURZ_COUNT_CLICKS = false): the same code is compiled
+  n/  index.php without the counting code at all (its section, constants and call cut out):
+      what a click cost before counting, including PHP's compile time without OPcache
+Requests go in turns (n, u, c) from one client over a fresh TCP connection each, random codes
+of the table.
+  apache  Apache 2.4 with mod_php (prefork), .htaccess and mod_rewrite: /c/CODE ...
+  php     php -S (one worker), no router: /c/index.php?CODE ...
 The counted clicks come from a browser, with a Referer of another site (the longest line).
 
 Usage: /usr/bin/python3 bench/resolver/bench_counting.py [--sizes 1000,1000000]
@@ -38,6 +42,26 @@ def timed(port, target):
     return time.perf_counter() - start, answer.status
 
 
+FOLDERS = ("n", "u", "c")
+SEPARATOR = b"// " + b"-" * 87 + b"\n"
+
+
+def without_counting(index):
+    """index.php without the counting code: the section "Click counting", the constants of
+    counting and the call."""
+    start = index.index(SEPARATOR + b"// Click counting.")
+    index = index[:start] + index[index.index(SEPARATOR, start + 1):]
+    call = b"if (KURZ_COUNT_CLICKS && !kurz_is_head()) {\n    kurz_count($code);\n}\n"
+    assert call in index
+    index = index.replace(call, b"")
+    start = index.index(b"// The folder of the click counts")
+    index = index[:start] + index[index.index(b"\n// Error texts"):]
+    start = index.index(b"// Click counting: each redirect")
+    index = index[:start] + index[index.index(b"\n// Nothing below"):]
+    assert b"KURZ_COUNT" not in index and b"KURZ_STATS" not in index
+    return index
+
+
 class DocumentRoot:
     """c/ and u/ with the server's files and one table."""
 
@@ -50,7 +74,7 @@ class DocumentRoot:
             index = source.read()
         off = index.replace(b"const KURZ_COUNT_CLICKS = true;", b"const KURZ_COUNT_CLICKS = false;")
         assert off != index
-        for name, script in (("c", index), ("u", off)):
+        for name, script in (("c", index), ("u", off), ("n", without_counting(index))):
             folder = os.path.join(self.docroot, name)
             shutil.copytree(self.web.path, folder)
             with open(os.path.join(folder, "index.php"), "wb") as target:
@@ -58,7 +82,7 @@ class DocumentRoot:
         if os.geteuid() == 0:  # Apache serves as nobody: it writes the caches and the counts
             for folder in (self.web.root, self.docroot):
                 os.chmod(folder, 0o755)
-            for name in ("c", "u"):
+            for name in FOLDERS:
                 os.chmod(os.path.join(self.docroot, name), 0o777)
 
     def records(self):
@@ -95,18 +119,18 @@ def measure(server, root, entries, opcache, requests, rng):
     running, path = start(server, root, opcache)
     try:
         port = running.port
-        for folder in ("c", "u"):  # builds each cache (kept across the runs of one size)
+        for folder in FOLDERS:  # builds each cache (kept across the runs of one size)
             assert timed(port, path(folder, code_of(0)))[1] == 302
         young_until = os.stat(os.path.join(root.docroot, "c", "config.php")).st_mtime // 1 + 2.05
         while time.time() < young_until:  # a young table is looked up off the click path
             time.sleep(0.05)
         for _ in range(20):  # warm up
-            for folder in ("u", "c"):
+            for folder in FOLDERS:
                 timed(port, path(folder, code_of(rng.randrange(entries))))
         before = root.records()
-        times = {"u": [], "c": []}
+        times = {folder: [] for folder in FOLDERS}
         for _ in range(requests):
-            for folder in ("u", "c"):
+            for folder in FOLDERS:
                 seconds, status = timed(port, path(folder, code_of(rng.randrange(entries))))
                 assert status == 302, status
                 times[folder].append(seconds)
@@ -124,23 +148,25 @@ def main():
     options = parser.parse_args()
     rng = random.Random(4711)
     failures = []
-    print("times in ms; ratio = p50 counted / p50 uncounted in the same run")
+    print("times in ms; ratio = p50 counted / p50 without counting code, / p50 switched off")
     for entries in [int(size) for size in options.sizes.split(",")]:
         root = DocumentRoot(entries)
         try:
             for server in options.servers.split(","):
                 for opcache in (False, True):
                     times = measure(server, root, entries, opcache, options.requests, rng)
-                    uncounted, counted = statistics.median(times["u"]), statistics.median(times["c"])
-                    ratio = counted / uncounted
-                    print("%-6s %8d entries, OPcache %-3s  uncounted p50 %.3f p95 %.3f  counted p50 %.3f "
-                          "p95 %.3f  ratio %.3f"
-                          % (server, entries, "on" if opcache else "off", uncounted * 1000,
-                             percentile(times["u"], 0.95) * 1000, counted * 1000,
-                             percentile(times["c"], 0.95) * 1000, ratio), flush=True)
-                    if ratio > GOAL_RATIO:
-                        failures.append("%s %d entries OPcache %s x%.3f"
-                                        % (server, entries, "on" if opcache else "off", ratio))
+                    p50 = {folder: statistics.median(times[folder]) for folder in FOLDERS}
+                    line = "%-6s %8d entries, OPcache %-3s" % (server, entries, "on" if opcache else "off")
+                    for folder, name in (("n", "no counting code"), ("u", "switched off"), ("c", "counted")):
+                        line += "  %s p50 %.3f p95 %.3f" % (name, p50[folder] * 1000,
+                                                            percentile(times[folder], 0.95) * 1000)
+                    line += "  ratio %.3f / %.3f" % (p50["c"] / p50["n"], p50["c"] / p50["u"])
+                    print(line, flush=True)
+                    for folder in ("n", "u"):
+                        if p50["c"] / p50[folder] > GOAL_RATIO:
+                            failures.append("%s %d entries OPcache %s x%.3f against %s"
+                                            % (server, entries, "on" if opcache else "off",
+                                               p50["c"] / p50[folder], folder))
         finally:
             root.remove()
     print("goal (counted p50 <= %.2f x uncounted): %s"
