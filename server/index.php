@@ -19,6 +19,11 @@
 
 // 302 (temporary, the default) or 301 (permanent: browsers remember it for a day).
 const KURZ_REDIRECT_STATUS = 302;
+// Click counting: each redirect adds one line to config.php.stats/<year>-<month>.log (the hour,
+// the code, person or robot, the other site a click came from). false: nothing is counted.
+const KURZ_COUNT_CLICKS = true;
+// false: the line never names the site a click came from.
+const KURZ_COUNT_REFERRER = true;
 
 // Nothing below needs changing.
 
@@ -33,6 +38,18 @@ const KURZ_MAX_SHARD_BITS = 14;
 const KURZ_BYTES_PER_ENTRY = 80;
 // The longest Location sent, as kurz limits links (Apache with PHP-FPM fails at about 8 180).
 const KURZ_MAX_LOCATION_BYTES = 8000;
+// The folder of the click counts, kept from being served as the cache is, and the size at which
+// a month's log takes no more lines (256 MB, about eight million clicks).
+const KURZ_STATS = 'config.php.stats';
+const KURZ_STATS_MAX_BYTES = 268435456;
+// Who counts as a robot, by the User-Agent header (case ignored; an empty one counts too).
+const KURZ_ROBOTS = '/(?<!cu)bot|crawl|spider|slurp' // search engines, generic crawlers (not the
+    // phone maker Cubot); Twitterbot, Slackbot, Discordbot, TelegramBot, LinkedInBot, Applebot
+    . '|facebookexternalhit|whatsapp|preview|embedly|mastodon' // link previews: Facebook,
+    // iMessage, WhatsApp (and Signal), Skype and Teams (SkypeUriPreview), Bing, Mastodon servers
+    . '|curl|wget|python|go-http-client|java\/|okhttp|libwww|httpclient|node-fetch|axios'
+    // command-line clients and HTTP libraries
+    . '|headless|phantomjs|lighthouse/i'; // headless browsers
 
 // Error texts with paths belong in the server's log, never in an answer.
 ini_set('display_errors', '0');
@@ -244,6 +261,36 @@ function kurz_cache_find($cache, $code)
 }
 
 // ---------------------------------------------------------------------------------------
+// Click counting. One line per redirect: UTC hour, code, p (person) or r (robot), the host of
+// the Referer when it is another site; see DEVELOPERS.md. A failure leaves the click uncounted;
+// under the lock, a short write (a full disk) is cut off again.
+
+function kurz_count($code)
+{
+    $s = $_SERVER + array('HTTP_USER_AGENT' => '', 'HTTP_REFERER' => '', 'HTTP_HOST' => '');
+    // Both hosts lower-cased, without port, reduced to a-z 0-9 . -
+    list($from, $own) = preg_replace(array('/:[0-9]*$/', '/[^a-z0-9.-]+/'), '', array(
+        strtolower((string) parse_url($s['HTTP_REFERER'], PHP_URL_HOST)), strtolower($s['HTTP_HOST'])));
+    $robot = $s['HTTP_USER_AGENT'] === '' || preg_match(KURZ_ROBOTS, $s['HTTP_USER_AGENT']);
+    $now = time();
+    $line = gmdate('Y-m-d\TH', $now) . "\t$code\t" . ($robot ? 'r' : 'p') . "\t"
+        . (KURZ_COUNT_REFERRER && $from !== $own ? substr($from, 0, 253) : '') . "\n";
+    $log = @fopen(__DIR__ . '/' . KURZ_STATS . gmdate('/Y-m', $now) . '.log', 'ab');
+    if (!$log && !is_dir(__DIR__ . '/' . KURZ_STATS)) {
+        require_once __DIR__ . '/kurz-cache.php';
+        $log = kurz_stats_create(gmdate('Y-m', $now));
+    }
+    if ($log) {
+        $locked = flock($log, LOCK_EX);
+        $size = fstat($log)['size'];
+        if ($size < KURZ_STATS_MAX_BYTES && @fwrite($log, $line) !== strlen($line) && $locked) {
+            @ftruncate($log, $size);
+        }
+        fclose($log);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 
 $code = kurz_code(kurz_raw_code());
 if ($code === null) {
@@ -266,5 +313,8 @@ if ($link === false) {
 $location = $link === null ? null : kurz_location($link);
 if ($location === null) {
     kurz_not_found();
+}
+if (KURZ_COUNT_CLICKS && !kurz_is_head()) {
+    kurz_count($code);
 }
 kurz_redirect($location);

@@ -529,3 +529,16 @@ function kurz_lookup($code)
     }
     return kurz_find_in_table($code);
 }
+
+// Creates the folder of the click counts (see kurz_count in index.php) with an empty
+// index.html, so that a server that does serve it (no .htaccess read) lists no file names.
+// Returns the log of the month ("2026-12") opened for appending, or false.
+function kurz_stats_create($month)
+{
+    $folder = __DIR__ . '/' . KURZ_STATS;
+    if (!@mkdir($folder, 0755) && !is_dir($folder)) {
+        return false;
+    }
+    @file_put_contents($folder . '/index.html', '', LOCK_EX);
+    return @fopen($folder . '/' . $month . '.log', 'ab');
+}

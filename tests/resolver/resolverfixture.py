@@ -4,6 +4,7 @@ server over it, and a plain HTTP/1.0 client that sends the request target exactl
 Everything listens on 127.0.0.1 at free ports. Needs Debian's php-cli."""
 
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -63,14 +64,15 @@ class Answer:
         return self.headers.get(name.lower())
 
 
-def request(port, target, method="GET", timeout=60):
+def request(port, target, method="GET", timeout=60, headers=b"", host=b"127.0.0.1"):
     """Sends '<method> <target> HTTP/1.0' (target as bytes or str, unchanged) and reads the
-    answer until the server closes the connection."""
+    answer until the server closes the connection. headers: more header lines as raw bytes,
+    each ending in CR LF; host: the Host header's value."""
     if isinstance(target, str):
         target = target.encode("latin-1")
     with socket.create_connection((HOST, port), timeout=timeout) as connection:
-        connection.sendall(method.encode() + b" " + target +
-                           b" HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+        connection.sendall(method.encode() + b" " + target + b" HTTP/1.0\r\nHost: " + host +
+                           b"\r\n" + headers + b"Connection: close\r\n\r\n")
         chunks = []
         while True:
             chunk = connection.recv(65536)
@@ -251,11 +253,27 @@ def opcache_state(opcache):
         web.remove()
 
 
+def _file_size_limit(limit):
+    """What runs in the child before php starts: RLIMIT_FSIZE, and SIGXFSZ ignored (an ignored
+    signal stays ignored in the program started), so that the write fails instead of killing
+    the process. None when there is no limit."""
+    if limit is None:
+        return None
+
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
 class PhpServer:
     """php -S over a web space with the demo's router (every request goes to index.php, as
     .htaccess arranges it on Apache). The PHP error log is a file of its own."""
 
-    def __init__(self, web_space, opcache=False, workers=1, router=ROUTER, extra_ini=()):
+    def __init__(self, web_space, opcache=False, workers=1, router=ROUTER, extra_ini=(),
+                 file_size_limit=None):
+        """file_size_limit: the largest file (bytes) the server may write (RLIMIT_FSIZE), as a
+        full disk: a write beyond it fails, one across it is cut short."""
         self.error_log = os.path.join(web_space.root, "php-errors.log")
         environment = dict(os.environ)
         if workers > 1:
@@ -272,7 +290,8 @@ class PhpServer:
             # server and must stop with it.
             self.process = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL,
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                            start_new_session=True)
+                                            start_new_session=True,
+                                            preexec_fn=_file_size_limit(file_size_limit))
             if self._wait_until_up():
                 return
             self.stop()
@@ -316,8 +335,12 @@ def readme_nginx_block():
     return "\n".join(block).strip() + "\n"
 
 
+# Debian puts nginx into /usr/sbin, which a user's PATH often lacks.
+NGINX = shutil.which("nginx") or shutil.which("nginx", path="/usr/sbin:/usr/bin")
+
+
 def nginx_available():
-    return shutil.which("nginx") is not None and os.path.exists(PHP_FPM)
+    return NGINX is not None and os.path.exists(PHP_FPM)
 
 
 FPM_CONFIG = """\
@@ -402,7 +425,7 @@ class Nginx:
                     root=self.root, host=HOST, port=self.port, docroot=docroot, block=block,
                     user="user nobody nogroup;" if as_root else ""))
             self.process = subprocess.Popen(
-                ["nginx", "-p", self.root, "-e", os.path.join(self.root, "error.log"), "-c",
+                [NGINX, "-p", self.root, "-e", os.path.join(self.root, "error.log"), "-c",
                  os.path.join(self.root, "nginx.conf")],
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if wait_until_listening(self.process, self.port):

@@ -19,7 +19,12 @@ from test_apache import LINK, SECRET
 LEFTOVERS = APACHE_LEFTOVERS + ["config.php.stats", ".user.ini"]
 
 
-@unittest.skipUnless(nginx_available(), "needs nginx and php-fpm")
+def setUpModule():
+    # ./test.sh installs nginx and php-fpm; a suite that cannot run fails instead of passing unseen.
+    if not nginx_available():
+        raise RuntimeError("needs nginx and php-fpm (scripts/deps.sh installs them)")
+
+
 class NginxTest(unittest.TestCase):
     def setUp(self):
         self.web = WebSpace()

@@ -329,14 +329,16 @@ class CacheTest(ResolverTest):
 
     def test_unwritable_folder_reads_the_whole_table(self):
         self.web.write_table([("Ab3", "https://example.com/a")])
-        # The cache's name is taken by a file, and the folder is read-only (which root ignores).
-        with open(self.web.cache(), "wb"):
-            pass
+        # The names of the cache and of the click counts are taken by files, and the folder is
+        # read-only (which root ignores).
+        for name in (self.web.cache(), self.web.file("config.php.stats")):
+            with open(name, "wb"):
+                pass
         os.chmod(self.web.path, 0o555)
         server = self.serve()
         self.assertRedirect(request(server.port, "/Ab3"), "https://example.com/a")
         self.assertNotFound(request(server.port, "/Zz9"))
-        self.assertEqual(sorted(os.listdir(self.web.path)), sorted(os.listdir(SERVER_DIR) + ["config.php.cache"]))
+        self.assertEqual(sorted(os.listdir(self.web.path)), sorted(os.listdir(SERVER_DIR) + ["config.php.cache", "config.php.stats"]))
         self.assertEqual(server.log(), "")
 
     def test_broken_table_keeps_the_old_cache(self):
