@@ -48,6 +48,11 @@ QString describe(QStringView character) {
     if (isControl(c)) {
         return QStringLiteral("Steuerzeichen ") + codePoint(c);
     }
+    // Shown as it is, a direction mark (U+202E) would turn the rest of the message around and a
+    // zero-width one would show nothing: name it instead.
+    if (character.size() == 1 && QChar::category(c) == QChar::Other_Format) {
+        return QStringLiteral("Formatzeichen ") + codePoint(c);
+    }
     if (character.size() == 1 && QChar::isSurrogate(c)) {
         return QStringLiteral("einzelnes Surrogat ") + codePoint(c);
     }

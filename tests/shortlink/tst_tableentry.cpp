@@ -442,6 +442,10 @@ void TestTableEntry::checkEntry_data() {
                                << codeCharacter("Steuerzeichen U+0000");
     QTest::newRow("code: line separator")
         << "a\u2028" << GoodLink << codeCharacter("Zeilentrenner (U+2028)");
+    QTest::newRow("code: right-to-left override")
+        << "ab\u202Egnp" << GoodLink << codeCharacter("Formatzeichen U+202E");
+    QTest::newRow("code: zero-width space")
+        << "a\u200Bb" << GoodLink << codeCharacter("Formatzeichen U+200B");
     QTest::newRow("code: lone surrogate")
         << QString(QChar(0xD83D)) + "a" << GoodLink << codeCharacter("einzelnes Surrogat U+D83D");
     QTest::newRow("code: first fault is named") << "a\\'" << GoodLink << codeCharacter("„\\“");
