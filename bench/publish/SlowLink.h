@@ -28,6 +28,7 @@ class SlowLink {
     bool isRunning() const { return m_port != 0; }
     QString errorString() const { return m_error; }
     quint16 port() const { return m_port; }
+    QString logPath() const { return m_logPath; }
     QString address() const { return QStringLiteral("%1:%2").arg(QLatin1String(Host)).arg(m_port); }
     // TCP connections made through the link since the log was last cleared.
     int connections() const;

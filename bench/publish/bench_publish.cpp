@@ -405,7 +405,7 @@ std::unique_ptr<FtpTestServer> makeFtpServer(PyFtpServer::Tls tls, const QString
     return server;
 }
 
-std::vector<Site> makeSites(const Options& options) {
+std::vector<Site> makeSites(const Options& options, const QString& scratch) {
     QString passive, ftpes;
     if (options.delayMs) {
         const int base = 20000 + 100 * int(QRandomGenerator::global()->bounded(100));
@@ -457,9 +457,8 @@ std::vector<Site> makeSites(const Options& options) {
         setup.targetPort = sites[i].server->port();
         setup.passivePorts = passiveRanges[i];
         setup.active = sites[i].kind == ConnectionKind::ClassicFtp;
-        setup.logPath =
-            QDir(options.logDir)
-                .filePath(QStringLiteral("slowlink-%1.log").arg(QLatin1String(sites[i].option)));
+        setup.logPath = QDir(scratch).filePath(
+            QStringLiteral("slowlink-%1.log").arg(QLatin1String(sites[i].option)));
         sites[i].link = std::make_unique<SlowLink>(setup);
     }
     return sites;
@@ -477,17 +476,23 @@ bool running(const Site& site) {
     return true;
 }
 
-void keepLog(const Site& site, const QString& logDir, const char* client) {
-    if (logDir.isEmpty() || site.kind == ConnectionKind::Sftp)
-        return;
-    QFile::remove(QDir(logDir).filePath(QStringLiteral("commands-%1-%2.log")
-                                            .arg(QLatin1String(site.option), QLatin1String(client))
-                                            .replace(u' ', u'-')));
-    QFile out(QDir(logDir).filePath(QStringLiteral("commands-%1-%2.log")
-                                        .arg(QLatin1String(site.option), QLatin1String(client))
-                                        .replace(u' ', u'-')));
-    if (out.open(QIODevice::WriteOnly))
-        out.write((site.server->commands().join(u'\n') + u'\n').toUtf8());
+// Copies the server's command log and the link's trace of the last rounds of a client into the
+// log folder, as commands-<kind>-<client>.log and slowlink-<kind>-<client>.log.
+void keepLogs(const Site& site, const QString& logDir, const char* client) {
+    const QString suffix = QStringLiteral("%1-%2.log")
+                               .arg(QLatin1String(site.option), QLatin1String(client))
+                               .replace(u' ', u'-');
+    const QDir dir(logDir);
+    if (site.kind != ConnectionKind::Sftp) {
+        QFile out(dir.filePath(QStringLiteral("commands-") + suffix));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write((site.server->commands().join(u'\n') + u'\n').toUtf8());
+    }
+    if (site.link) {
+        const QString trace = dir.filePath(QStringLiteral("slowlink-") + suffix);
+        QFile::remove(trace);
+        QFile::copy(site.link->logPath(), trace);
+    }
 }
 
 } // namespace
@@ -496,14 +501,11 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     Options options = parse(app.arguments());
     QTemporaryDir scratch;
-    if (options.logDir.isEmpty())
-        options.logDir = scratch.path();
-    else
+    if (!options.logDir.isEmpty())
         QDir().mkpath(options.logDir);
-    const bool keepLogs = options.logDir != scratch.path();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const QByteArray table = makeTable(options.entries);
-    std::vector<Site> sites = makeSites(options);
+    std::vector<Site> sites = makeSites(options, scratch.path());
     const QString knownHosts = scratch.filePath(QStringLiteral("known"));
     const QString toolFile = scratch.filePath(QStringLiteral("config.php"));
     const std::vector<Client> clients = {
@@ -538,8 +540,8 @@ int main(int argc, char* argv[]) {
                 site.viaLink = true;
                 slow = measure(site, options.rounds, [&] { client.publish(site); });
             }
-            if (keepLogs)
-                keepLog(site, options.logDir, client.name);
+            if (!options.logDir.isEmpty())
+                keepLogs(site, options.logDir, client.name);
             const Figures& shown = slow ? *slow : loop;
             results.push_back(shown);
             std::printf("%-17s %-14s %9.1f ", site.name, client.name, shown.ms);
