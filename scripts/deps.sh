@@ -39,3 +39,7 @@ KURZ_TEST_PACKAGES=(python3-pyftpdlib python3-openssl openssl python3-asyncssh o
                     # the CSV export opened by a real spreadsheet program (LibreOffice Calc
                     # without its GUI, about 250 MiB installed)
                     libreoffice-calc-nogui)
+# What bench/publish/run-slowlink.sh needs on top of the build: the tests' FTP, FTPES and SFTP
+# servers and the curl command-line tool as the baseline.
+KURZ_BENCH_PACKAGES=(curl python3-pyftpdlib python3-openssl openssl python3-asyncssh
+                     openssh-sftp-server)

@@ -53,6 +53,8 @@ def main():
                 client_last = server_last = None
             opened += 1
             client_last = t if client_last is None else max(client_last, t)
+            # The server sees a new connection 1.5 round trips after the client made it.
+            server_last = max(server_last or 0.0, t + 3 * d)
             print("%8.1f  #%d open" % (t - start, conn))
             continue
         client_ms = server_ms = 0.0
