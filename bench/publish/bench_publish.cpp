@@ -5,13 +5,16 @@
 //                  stamp, safe replace, unlock;
 //   kurz steps     the Remote's steps in two logins (connect, download, disconnect, connect,
 //                  replace, disconnect), through MakeRemote;
-//   plain libcurl  the same two logins in-process with the same options (TYPE A, temporary name
+//   plain steps    plain libcurl in-process doing kurz publish's steps on one connection
+//                  (TYPE A, MKD, MLST, download, MLST, replace, RMD; over SFTP mkdir, stat, …);
+//   plain libcurl  kurz steps' two logins in-process with the same options (TYPE A, temporary name
 //                  and rename over FTP; temporary name, set-aside and renames over SFTP), one
 //                  easy handle per connection;
 //   curl tool      the curl command-line tool: a download, then an upload under a temporary name
 //                  renamed by post-quote commands (two logins, no lock, no check before replace).
 //
-// Goal on loopback: kurz steps take at most 1.1 times plain libcurl.
+// Goals: kurz steps take at most 1.1 times plain libcurl on loopback; kurz publish at most 1.1
+// times plain steps.
 //
 // --delay-ms MS puts a slow link between every client and the server: slowlink.py on 127.0.0.2
 // delays every chunk by MS milliseconds each way, control and data connections alike (the FTP
@@ -158,6 +161,9 @@ class PlainCurl {
         curl_easy_setopt(h, CURLOPT_PASSWORD, s.password().toUtf8().constData());
         curl_easy_setopt(h, CURLOPT_PROXY, "");
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        // What libcurl writes outside a download (header lines of a stamp) goes nowhere.
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &m_ignored);
         if (site.viaLink) {
             m_connectTo = curl_slist_append(nullptr, site.connectTo().toUtf8().constData());
             curl_easy_setopt(h, CURLOPT_CONNECT_TO, m_connectTo);
@@ -196,6 +202,8 @@ class PlainCurl {
         curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &collect);
         curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &out);
         check(curl_easy_perform(m_handle));
+        curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &m_ignored);
+        curl_easy_setopt(m_handle, CURLOPT_PREQUOTE, nullptr);
         curl_slist_free_all(type);
         return out;
     }
@@ -231,10 +239,7 @@ class PlainCurl {
         }
     }
 
-  private:
-    curl_slist* ftpType() const {
-        return m_site.kind == ConnectionKind::Sftp ? nullptr : curl_slist_append(nullptr, "TYPE A");
-    }
+    // A command on its own: a quote with no transfer.
     void quote(const QString& command) {
         curl_slist* list = curl_slist_append(nullptr, command.toUtf8().constData());
         curl_easy_setopt(m_handle, CURLOPT_URL, m_site.url(QString()).toUtf8().constData());
@@ -244,6 +249,25 @@ class PlainCurl {
         curl_easy_setopt(m_handle, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(m_handle, CURLOPT_QUOTE, nullptr);
         curl_slist_free_all(list);
+    }
+
+    // The table's size and time as kurz takes them: MLST over FTP, a stat over SFTP.
+    void stamp() {
+        if (m_site.kind != ConnectionKind::Sftp) {
+            quote("MLST " + RemoteName);
+            return;
+        }
+        curl_easy_setopt(m_handle, CURLOPT_URL, m_site.url(RemoteName).toUtf8().constData());
+        curl_easy_setopt(m_handle, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(m_handle, CURLOPT_FILETIME, 1L);
+        check(curl_easy_perform(m_handle));
+        curl_easy_setopt(m_handle, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(m_handle, CURLOPT_FILETIME, 0L);
+    }
+
+  private:
+    curl_slist* ftpType() const {
+        return m_site.kind == ConnectionKind::Sftp ? nullptr : curl_slist_append(nullptr, "TYPE A");
     }
     static void check(CURLcode code) {
         if (code != CURLE_OK) {
@@ -255,6 +279,7 @@ class PlainCurl {
     const Site& m_site;
     CURL* m_handle;
     curl_slist* m_connectTo = nullptr;
+    QByteArray m_ignored;
 };
 
 void publishWithPlainCurl(const Site& site) {
@@ -265,6 +290,22 @@ void publishWithPlainCurl(const Site& site) {
     }
     PlainCurl connection(site);
     connection.replace(table);
+}
+
+// kurz's steps on one connection: TYPE A after the login, lock folder, stamp, download, stamp,
+// replace, unlock.
+void publishWithPlainCurlSteps(const Site& site) {
+    const bool sftp = site.kind == ConnectionKind::Sftp;
+    const QString lock = RemoteName + QStringLiteral(".lock");
+    PlainCurl connection(site);
+    if (!sftp)
+        connection.quote(QStringLiteral("TYPE A"));
+    connection.quote(sftp ? "mkdir " + site.sftpPath(lock) : "MKD " + lock);
+    connection.stamp();
+    const QByteArray table = connection.download();
+    connection.stamp();
+    connection.replace(table);
+    connection.quote(sftp ? "rmdir " + site.sftpPath(lock) : "RMD " + lock);
 }
 
 // ---- the same with the curl tool ----------------------------------------------------------------
@@ -511,6 +552,7 @@ int main(int argc, char* argv[]) {
     const std::vector<Client> clients = {
         {"kurz publish", [&](const Site& s) { publishWithKurz(s, knownHosts); }},
         {"kurz steps", [&](const Site& s) { publishWithKurzSteps(s, knownHosts); }},
+        {"plain steps", [](const Site& s) { publishWithPlainCurlSteps(s); }},
         {"plain libcurl", [](const Site& s) { publishWithPlainCurl(s); }},
         {"curl tool", [&](const Site& s) { publishWithCurlTool(s, toolFile); }},
     };
@@ -555,10 +597,10 @@ int main(int argc, char* argv[]) {
             std::printf("\n");
             std::fflush(stdout);
         }
-        std::printf("%-17s ratios: kurz publish / curl tool %.2f, / plain libcurl %.2f; kurz "
-                    "steps / plain libcurl %.2f\n",
-                    site.name, results[0].ms / results[3].ms, results[0].ms / results[2].ms,
-                    results[1].ms / results[2].ms);
+        std::printf("%-17s ratios: kurz publish / curl tool %.2f, / plain steps %.2f, / plain "
+                    "libcurl %.2f; kurz steps / plain libcurl %.2f\n",
+                    site.name, results[0].ms / results[4].ms, results[0].ms / results[2].ms,
+                    results[0].ms / results[3].ms, results[1].ms / results[3].ms);
     }
     curl_global_cleanup();
     return 0;
