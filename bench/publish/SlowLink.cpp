@@ -19,6 +19,8 @@ SlowLink::SlowLink(const Setup& setup) : m_logPath(setup.logPath) {
         arguments << QStringLiteral("--passive-ports") << setup.passivePorts;
     if (setup.active)
         arguments << QStringLiteral("--active");
+    if (!setup.handshake)
+        arguments << QStringLiteral("--no-handshake");
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     QDeadlineTimer deadline(15000);

@@ -16,6 +16,7 @@ class SlowLink {
         QString passivePorts;   // "LO-HI": forwarded at the same numbers
         bool active = false;    // rewrite PORT/EPRT on the control connection
         QString logPath;        // one line per chunk, see slowlink.py
+        bool handshake = true;  // a new connection costs 1.5 round trips
     };
 
     explicit SlowLink(const Setup& setup);

@@ -19,14 +19,15 @@
 // --delay-ms MS puts a slow link between every client and the server: slowlink.py on 127.0.0.2
 // delays every chunk by MS milliseconds each way, control and data connections alike (the FTP
 // servers' passive ports are forwarded, the classic kind's PORT commands rewritten), and charges
-// 1.5 round trips for every new TCP connection. Goal at 15 ms: kurz publish at most 1.0 times the
-// curl tool. The round trips of a publish are its extra time over the link against loopback,
-// divided by the round-trip time.
+// 1.5 round trips for every new TCP connection (not with --no-handshake). Goal at 15 ms: kurz
+// publish at most 1.0 times the curl tool. The round trips of a publish are its extra time over the
+// link against loopback, divided by the round-trip time.
 //
 // Prints per kind and client the median time, the FTP commands the server received per publish
 // (from its log) and, over the link, the TCP connections and the round trips per publish.
 //
-// Usage: bench_publish [rounds] [entries] [--delay-ms MS] [--log-dir DIR] [--kind NAME]...
+// Usage: bench_publish [rounds] [entries] [--delay-ms MS [--no-handshake]] [--log-dir DIR]
+//                      [--kind NAME]...
 //   rounds 20 on loopback and 7 over the link, a table of 2000 entries; --log-dir keeps the
 //   servers' command logs and the links' traces there; --kind (classic, passive, ftpes, sftp)
 //   runs only those kinds.
@@ -403,6 +404,7 @@ struct Options {
     int rounds = 0;
     int entries = 2000;
     int delayMs = 0; // 0: loopback only
+    bool handshake = true;
     QString logDir;
     QStringList kinds;
 };
@@ -416,6 +418,8 @@ Options parse(const QStringList& arguments) {
         if (a == QLatin1String("--delay-ms")) {
             options.delayMs = std::max(1, next.toInt());
             ++i;
+        } else if (a == QLatin1String("--no-handshake")) {
+            options.handshake = false;
         } else if (a == QLatin1String("--log-dir")) {
             options.logDir = next;
             ++i;
@@ -498,6 +502,7 @@ std::vector<Site> makeSites(const Options& options, const QString& scratch) {
         setup.targetPort = sites[i].server->port();
         setup.passivePorts = passiveRanges[i];
         setup.active = sites[i].kind == ConnectionKind::ClassicFtp;
+        setup.handshake = options.handshake;
         setup.logPath = QDir(scratch).filePath(
             QStringLiteral("slowlink-%1.log").arg(QLatin1String(sites[i].option)));
         sites[i].link = std::make_unique<SlowLink>(setup);

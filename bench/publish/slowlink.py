@@ -2,13 +2,14 @@
 """A slow link for bench_publish: a TCP proxy that delays every chunk by a fixed time each way.
 
 Usage: slowlink.py --delay-ms MS --listen HOST --target HOST:PORT --log FILE
-                   [--passive-ports LO-HI] [--active]
+                   [--passive-ports LO-HI] [--active] [--no-handshake]
 
 Listens on HOST at a port the system chooses and prints "PORT <n>" once it does; every
 connection there is forwarded to the target. Each chunk read on one side is written to the other
 side MS milliseconds later, in order (latency only, no bandwidth limit). A new connection
 reaches the target 1.5 round trips after the client made it, as a TCP handshake over the link
-would make it (the client's own connect is not delayed: the kernel completes it at once).
+would make it (the client's own connect is not delayed: the kernel completes it at once);
+--no-handshake connects to the target at once instead.
 
 --passive-ports forwards HOST:p to the target's host at the same port p for every p in LO..HI,
 so that the passive data connections of an FTP server using that range go through the link too
@@ -38,6 +39,8 @@ class Link:
         self.target_host, port = args.target.rsplit(":", 1)
         self.target_port = int(port)
         self.active = args.active
+        # When the server sees a new connection, after the client made it.
+        self.handshake = 0.0 if args.no_handshake else 3 * self.delay
         self.log_file = open(args.log, "a", buffering=1)
         self.count = 0
         self.loop = asyncio.get_running_loop()
@@ -59,7 +62,7 @@ class Link:
         self.count += 1
         number = self.count
         self.log(number, "open", b"", False)
-        gate = self.loop.time() + 3 * self.delay
+        gate = self.loop.time() + self.handshake
         to_target = asyncio.Queue()
         to_client = asyncio.Queue()
         rewrite = self.rewrite_active if control and self.active else None
@@ -144,6 +147,7 @@ async def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--passive-ports")
     parser.add_argument("--active", action="store_true")
+    parser.add_argument("--no-handshake", action="store_true")
     args = parser.parse_args()
     link = Link(args)
 
