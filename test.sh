@@ -9,6 +9,8 @@ kurz_install_missing "${KURZ_BUILD_PACKAGES[@]}" "${KURZ_TEST_PACKAGES[@]}"
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKURZ_SANITIZE=ON -DKURZ_BUILD_TESTS=ON \
     -DKURZ_BUILD_BENCH=ON >/dev/null
+# vsftpd, ProFTPD and Pure-FTPd for the publishing tests, unpacked beside the build.
+scripts/test-servers.sh build-test/test-servers
 cmake --build build-test
 cd build-test
 ctest --output-on-failure -j2

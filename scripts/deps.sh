@@ -20,7 +20,23 @@ kurz_install_missing() {
         sudo="sudo"
     fi
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # No package may start a system service (openssh-server would start sshd on port 22):
+    # Debian's invoke-rc.d asks /usr/sbin/policy-rc.d, and 101 forbids. Only a policy of our own
+    # is removed again.
+    local policy=/usr/sbin/policy-rc.d own_policy=""
+    if [ ! -e "$policy" ]; then
+        printf '#!/bin/sh\n# kurz: no service starts while packages are installed\nexit 101\n' |
+            $sudo tee "$policy" >/dev/null
+        $sudo chmod 755 "$policy"
+        own_policy=1
+    fi
+    local status=0
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" || status=$?
+    if [ -n "$own_policy" ]; then
+        $sudo rm -f "$policy"
+    fi
+    return $status
 }
 
 # What building and running the program needs.
@@ -38,7 +54,15 @@ KURZ_TEST_PACKAGES=(python3-pyftpdlib python3-openssl openssl python3-asyncssh o
                     gnome-keyring dbus-daemon dbus-bin libsecret-1-0
                     # the CSV export opened by a real spreadsheet program (LibreOffice Calc
                     # without its GUI, about 250 MiB installed)
-                    libreoffice-calc-nogui)
+                    libreoffice-calc-nogui
+                    # the servers hosters run: OpenSSH's sshd, nginx with PHP-FPM, the libraries
+                    # of the FTP servers below, setfacl for the web spaces of their test account
+                    openssh-server acl nginx php-fpm libcap2 libpam0g libpam-modules libwrap0
+                    libacl1 libidn2-0 libhiredis0.14 libmemcached11 libmemcachedutil2
+                    libpcre2-posix3 libsodium23)
+# FTP servers that conflict with each other as installed packages (ftp-server): fetched with
+# apt-get download and unpacked beside the build by scripts/test-servers.sh.
+KURZ_FTP_SERVER_PACKAGES=(vsftpd proftpd-core proftpd-mod-crypto pure-ftpd)
 # What bench/publish/run-slowlink.sh needs on top of the build: the tests' FTP, FTPES and SFTP
 # servers and the curl command-line tool as the baseline.
 KURZ_BENCH_PACKAGES=(curl python3-pyftpdlib python3-openssl openssl python3-asyncssh

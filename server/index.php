@@ -8,7 +8,8 @@
 //
 // The code is data only: it is checked against a short list of characters before anything
 // else happens, it never names a file, and it is never evaluated. Only absolute http: and
-// https: links are ever sent as a redirect, because the table can be edited by hand.
+// https: links and paths on this server ("/docs/a.pdf") are ever sent as a redirect, because
+// the table can be edited by hand.
 //
 // Speed: the table is not included on every request. kurz-cache.php keeps a cache beside it,
 // the folder config.php.cache, rebuilt whenever config.php changes: the entries split by a
@@ -30,6 +31,8 @@ const KURZ_ENTRIES_PER_SHARD = 256;
 const KURZ_MAX_SHARD_BITS = 14;
 // A table of kurz's lines takes about this many bytes per entry (for the shard count only).
 const KURZ_BYTES_PER_ENTRY = 80;
+// The longest Location sent, as kurz limits links (Apache with PHP-FPM fails at about 8 180).
+const KURZ_MAX_LOCATION_BYTES = 8000;
 
 // Error texts with paths belong in the server's log, never in an answer.
 ini_set('display_errors', '0');
@@ -124,13 +127,17 @@ function kurz_code($raw)
 // ---------------------------------------------------------------------------------------
 // The link.
 
-// Only an absolute http: or https: link with a host is a target: never javascript:, data:,
-// file: and the like, nor a link without a scheme (//host, relative paths). Blanks, control
-// characters and backslashes are refused anywhere, since browsers drop or reinterpret them.
+// A target is an absolute http: or https: link with a host, or a path on this server (exactly
+// one leading "/"): never javascript:, data:, file: and the like, nor //host or a path relative
+// to the short link. Blanks, control characters and backslashes are refused anywhere, since
+// browsers drop or reinterpret them ("/\host" would be another server).
 function kurz_safe_target($link)
 {
     if (preg_match('/[\x00-\x20\x7F\\\\]/', $link)) {
         return false;
+    }
+    if ($link !== '' && $link[0] === '/') {
+        return !isset($link[1]) || $link[1] !== '/';
     }
     if (!preg_match('~^https?://([^/?#]*)~i', $link, $match)) {
         return false;
@@ -139,7 +146,9 @@ function kurz_safe_target($link)
 }
 
 // The link as a Location value, or null when it is no safe target. Bytes outside ASCII are
-// sent percent-encoded as UTF-8; a table without byte-order mark is in Windows-1252.
+// sent percent-encoded as UTF-8; a table without byte-order mark is in Windows-1252. As kurz
+// refuses them, C1 controls and the Unicode line separators are refused, and a Location longer
+// than KURZ_MAX_LOCATION_BYTES.
 function kurz_location($link)
 {
     if (!is_string($link) || !kurz_safe_target($link)) {
@@ -149,9 +158,13 @@ function kurz_location($link)
         require_once __DIR__ . '/kurz-cache.php';
         $link = kurz_cp1252_to_utf8($link);
     }
-    return preg_replace_callback('/[\x80-\xFF]/', function ($m) {
+    if (preg_match('/\xC2[\x80-\x9F]|\xE2\x80[\xA8\xA9]/', $link)) {
+        return null;
+    }
+    $location = preg_replace_callback('/[\x80-\xFF]/', function ($m) {
         return sprintf('%%%02X', ord($m[0]));
     }, $link);
+    return strlen($location) <= KURZ_MAX_LOCATION_BYTES ? $location : null;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -167,6 +180,15 @@ function kurz_table_path()
 function kurz_stat_key($stat)
 {
     return $stat['mtime'] . '-' . $stat['size'] . '-' . $stat['ino'];
+}
+
+// A table written within the last second (or with a time ahead of the clock) may be written
+// again within the same second of its time, with the same size and a freed inode reused, so
+// its stat does not tell the versions apart: kurz-cache.php finds its cache by its content too.
+// The margin of a second covers file times that lag the clock.
+function kurz_table_is_young($stat)
+{
+    return time() - $stat['mtime'] < 2;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -228,10 +250,11 @@ if ($code === null) {
     kurz_not_found();
 }
 $stat = @stat(kurz_table_path());
-$link = $stat === false ? false : kurz_cache_find(kurz_cache_for($stat), $code);
+$young = $stat === false || kurz_table_is_young($stat);
+$link = $young ? false : kurz_cache_find(kurz_cache_for($stat), $code);
 if ($link === false) {
-    // No cache for this table yet, or no table: build the cache, or use an older one, or the
-    // whole table.
+    // No cache for this table yet, a table just written, or no table: build the cache, or use
+    // an older one, or the whole table.
     require_once __DIR__ . '/kurz-cache.php';
     try {
         $link = kurz_lookup($code);

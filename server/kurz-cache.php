@@ -6,8 +6,14 @@
 // The cache: config.php.cache/ holds
 //   g-<hex>/<n>.php  the shards of the table whose key hashes to <hex>: after
 //                    KURZ_SHARD_HEAD one line "code<TAB>link" per entry, in table order;
-//   current          the key of the table of the newest cache that was built, which keeps
-//                    serving while the table is missing or does not parse;
+//   g-<hex>-<hash>/  the same for a table that was young when it was read (see
+//                    kurz_table_is_young), named by the table's content as well: a rewrite
+//                    within the same second may keep size, time and inode, so such a cache is
+//                    found only through the content it was built from. index.php's click path
+//                    never reads it; once the table is older and unchanged, it is renamed to
+//                    the plain name (kurz_cache_take_over);
+//   current          key, generation and shard bits of the newest cache that was built, which
+//                    keeps serving while the table is missing or does not parse;
 //   lock             taken (flock) by the one request that builds;
 //   broken           the key of a table that did not parse (or whose build died).
 // A cache is written into a temporary folder and renamed to its generation name when it is
@@ -92,14 +98,66 @@ function kurz_find_in_table($code)
     return array_key_exists($code, $conf) ? $conf[$code] : null;
 }
 
-// The newest cache that was built, or null when there is none.
+// The newest cache that was built, or null when there is none. (Caches built before the
+// content-named ones hold only the key.)
 function kurz_cache_current()
 {
-    $key = explode('-', trim((string) @file_get_contents(kurz_cache_path('current'))));
-    if (count($key) !== 3) {
+    $lines = explode("\n", trim((string) @file_get_contents(kurz_cache_path('current'))));
+    if (count($lines) === 3 && preg_match('/^g-[0-9a-f]{16}(-[0-9a-f]{16})?$/D', $lines[1])) {
+        return array('key' => $lines[0], 'generation' => $lines[1], 'bits' => (int) $lines[2]);
+    }
+    $key = explode('-', $lines[0]);
+    if (count($lines) !== 1 || count($key) !== 3) {
         return null;
     }
     return kurz_cache_for(array('mtime' => $key[0], 'size' => (int) $key[1], 'ino' => $key[2]));
+}
+
+// The cache of the table with this stat, and for a young table with this content hash.
+function kurz_cache_for_content($stat, $hash)
+{
+    $cache = kurz_cache_for($stat);
+    $cache['stat'] = $cache['key'];
+    if ($hash !== null) {
+        $cache['key'] .= '-' . $hash;
+        $cache['generation'] .= '-' . $hash;
+    }
+    return $cache;
+}
+
+// The content hash of an open file (16 hex digits of XXH128 where PHP has it, 8.1 and newer,
+// else of MD5: a change check, not a seal); the file is read from the start and left there.
+function kurz_stream_hash($handle)
+{
+    static $algorithm = null;
+    if ($algorithm === null) {
+        $algorithm = in_array('xxh128', hash_algos(), true) ? 'xxh128' : 'md5';
+    }
+    rewind($handle);
+    $context = hash_init($algorithm);
+    hash_update_stream($context, $handle);
+    rewind($handle);
+    return substr(hash_final($context), 0, 16);
+}
+
+// The cache that belongs to the table as it is now: by its stat, and while it is young by its
+// content too. null when the table cannot be read.
+function kurz_cache_wanted($stat)
+{
+    return kurz_table_is_young($stat)
+        ? kurz_cache_by_content() : kurz_cache_for_content($stat, null);
+}
+
+// The cache named by the table's stat and content, as it is now; null when it cannot be read.
+function kurz_cache_by_content()
+{
+    $table = @fopen(kurz_table_path(), 'rb');
+    if ($table === false) {
+        return null;
+    }
+    $cache = kurz_cache_for_content(fstat($table), kurz_stream_hash($table));
+    fclose($table);
+    return $cache;
 }
 
 // Writes the shards of one cache. Each shard file is written once: the entries first go, in
@@ -246,22 +304,60 @@ function kurz_cache_build()
     if ($table === false) {
         throw new KurzTableError('config.php cannot be opened');
     }
-    $cache = kurz_cache_for(fstat($table));
+    $stat = fstat($table);
+    $hash = kurz_table_is_young($stat) ? kurz_stream_hash($table) : null;
+    $cache = kurz_cache_for_content($stat, $hash);
     $folder = kurz_cache_path('new-' . bin2hex(random_bytes(8)) . '.tmp');
     $writer = new KurzShardWriter($folder, $cache['bits']);
     $scanned = kurz_scan_table($table, $writer);
-    fclose($table);
     if (!$scanned) {
         $writer->clear();
         foreach (kurz_read_table() as $code => $link) {
             $writer->add($code, $link);
         }
     }
+    // A young table written in place while it was read: the entries may be of neither version.
+    $changed = $hash !== null && kurz_stream_hash($table) !== $hash;
+    fclose($table);
+    if ($hash !== null && !$scanned && !$changed) {
+        // The whole table was read by its name: it must still be the content hashed.
+        $again = kurz_cache_by_content();
+        $changed = $again === null || $again['generation'] !== $cache['generation'];
+    }
+    if ($changed) {
+        kurz_remove($folder);
+        throw new KurzCacheError('config.php changed while the cache was built');
+    }
     $writer->finish();
     if (!@rename($folder, kurz_cache_path($cache['generation']))) {
         throw new KurzCacheError('cannot rename ' . $folder);
     }
     return $cache;
+}
+
+// Once the table is no longer young, its cache built while it was young becomes its plain cache
+// when the table still has the content that cache was built from: renamed, not built again.
+// Returns the cache, or null when there is none to take over.
+function kurz_cache_take_over($wanted)
+{
+    $pattern = '/^' . preg_quote($wanted['generation'] . '-', '/') . '/';
+    if (!preg_grep($pattern, (array) @scandir(kurz_cache_path('')))) {
+        return null;
+    }
+    $table = @fopen(kurz_table_path(), 'rb');
+    if ($table === false) {
+        return null;
+    }
+    $stat = fstat($table);
+    $hash = kurz_stat_key($stat) === $wanted['key'] && !kurz_table_is_young($stat)
+        ? kurz_stream_hash($table) : null;
+    fclose($table);
+    $young = $hash === null ? '' : kurz_cache_path($wanted['generation'] . '-' . $hash);
+    $plain = kurz_cache_path($wanted['generation']);
+    if ($young === '' || !is_dir($young) || !@rename($young, $plain)) {
+        return null;
+    }
+    return $wanted;
 }
 
 // Writes a small file of the cache folder whole or not at all.
@@ -326,11 +422,17 @@ function kurz_cache_build_locked($wanted)
         // Marked before the build: a build that dies (time or memory limit) is not retried by
         // every following request.
         kurz_cache_put('broken', $wanted['key']);
-        $built = kurz_cache_build();
-        kurz_cache_put('current', $built['key'] . "\n");
+        $built = kurz_cache_take_over($wanted);
+        $taken = $built !== null;
+        if (!$taken) {
+            $built = kurz_cache_build();
+        }
+        kurz_cache_put('current', $built['key'] . "\n" . $built['generation'] . "\n"
+            . $built['bits'] . "\n");
         @unlink(kurz_cache_path('broken'));
         kurz_cache_tidy($built['generation']);
-        error_log('kurz: cache built from config.php (' . $built['key'] . ')');
+        error_log('kurz: cache ' . ($taken ? 'of the young table kept for' : 'built from')
+            . ' config.php (' . $built['key'] . ')');
         return 'ready';
     } catch (KurzTableError $error) {
         error_log('kurz: ' . $error->getMessage() . '; the cache built before keeps serving');
@@ -394,10 +496,16 @@ function kurz_cache_update($wanted)
 // moment (a new one moves in) or does not parse; by the whole table when no cache can be kept.
 function kurz_lookup($code)
 {
+    $wanted = null;
     for ($round = 0; $round < 3; $round++) {
         $stat = @stat(kurz_table_path());
-        if ($stat !== false) {
-            $wanted = kurz_cache_for($stat);
+        if ($stat === false) {
+            $wanted = null;
+        } elseif ($wanted === null || $wanted['stat'] !== kurz_stat_key($stat)) {
+            // A young table is hashed once per request while its stat stays.
+            $wanted = kurz_cache_wanted($stat);
+        }
+        if ($wanted !== null) {
             $link = kurz_cache_find($wanted, $code);
             if ($link !== false) {
                 return $link;

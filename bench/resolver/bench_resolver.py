@@ -151,7 +151,12 @@ def measure(targets, entries, requests, rng):
     build, status = timed(port, targets.code(code_of(entries - 1)))
     assert status == 302, status
     build_cpu = None if cpu is None else targets.cpu_seconds() - cpu
-    for _ in range(20):  # warm up (OPcache, page cache, Apache's children)
+    # A table younger than its time's next second is looked up by its content as well, off the
+    # click path; the clicks are measured on the table as it stays.
+    young_until = os.stat(web.file("config.php")).st_mtime // 1 + 2.05
+    while time.time() < young_until:
+        time.sleep(0.05)
+    for _ in range(20):  # warm up (OPcache, page cache, Apache's children; the cache kept)
         timed(port, targets.hello)
         timed(port, targets.code(code_of(rng.randrange(entries))))
     times = {"hello": [], "redirect": [], "404": []}

@@ -25,7 +25,10 @@ void SaveSettingsWithKeyring(const QString& path, const QString& login, const QS
                              const QString& host, const QString& baseAddress,
                              PasswordStore& keyring, bool inKeyring) {
     const QString key = PasswordKey(login, host);
-    if (!inKeyring || !keyring.available()) {
+    // A password for the keyring never reaches the file, so the file's rules for it do not apply.
+    const bool toKeyring = inKeyring && keyring.available();
+    CheckSettings(login, toKeyring ? QString() : password, host, baseAddress);
+    if (!toKeyring) {
         SaveSettings(path, login, password, host, baseAddress);
         try {
             keyring.remove(key);
@@ -34,8 +37,6 @@ void SaveSettingsWithKeyring(const QString& path, const QString& login, const QS
         }
         return;
     }
-    // The password never reaches the file, so the file's rules for it do not apply.
-    CheckSettings(login, QString(), host, baseAddress);
     if (password.isEmpty()) {
         keyring.remove(key);
     } else {

@@ -1,9 +1,11 @@
 #include "SettingsFile.h"
 
 #include "KurzError.h"
+#include "PrivateFile.h"
 #include "Scrambler.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
 #include <array>
 
@@ -84,6 +86,25 @@ void checkSetting(const Setting& setting) {
     }
 }
 
+void checkStorable(const std::array<Setting, 4>& settings) {
+    for (const Setting& setting : settings) {
+        checkSetting(setting);
+    }
+}
+
+// The part of an address that may name a user: after "scheme://" (or a leading "//") up to the
+// next '/', '?' or '#'; in an address without them, everything before the first of them.
+QStringView authorityOf(const QString& address) {
+    static const QRegularExpression end(QStringLiteral("[/?#]"));
+    qsizetype start = 0;
+    const qsizetype first = address.indexOf(end);
+    if (first >= 0 && address.mid(first, 2) == QStringLiteral("//")) {
+        start = first + 2;
+    }
+    const qsizetype stop = address.indexOf(end, start);
+    return QStringView(address).mid(start, stop < 0 ? -1 : stop - start);
+}
+
 // The settings, each followed by CR LF, scrambled in one call.
 QString scrambleSettings(const std::array<Setting, 4>& settings, const QString& key) {
     TextLineList list;
@@ -162,19 +183,32 @@ void SaveEmptySettings(const QString& path) {
     TextLineList().saveToFileUtf8(path, OwnerOnly);
 }
 
+// A user name or password in the base address would stand in every short link, and the settings
+// check would send it to the web server. The message shows no part of it.
+void CheckBaseAddress(const QString& baseAddress) {
+    if (authorityOf(baseAddress).contains(QLatin1Char('@'))) {
+        throw InvalidSettingError(QStringLiteral(
+            "Die Basisadresse darf keinen Benutzernamen und kein Passwort enthalten (nichts mit "
+            "„@“ vor dem ersten „/“ hinter „https://“): sie stünde sonst in jedem Kurzlink. Bitte "
+            "nur die Adresse angeben, etwa „https://example.com/k/“."));
+    }
+}
+
 void CheckSettings(const QString& login, const QString& password, const QString& host,
                    const QString& baseAddress) {
-    for (const Setting& setting : namedSettings(login, password, host, baseAddress)) {
-        checkSetting(setting);
-    }
+    checkStorable(namedSettings(login, password, host, baseAddress));
+    CheckBaseAddress(baseAddress);
 }
 
 namespace detail {
 
 void SaveSettingsWithKey(const QString& path, const QString& login, const QString& password,
                          const QString& host, const QString& baseAddress, const QString& key) {
-    CheckSettings(login, password, host, baseAddress);
+    if (!password.isEmpty()) {
+        CheckPrivateFile(path, PrivateFileUse::Write);
+    }
     const auto settings = namedSettings(login, password, host, baseAddress);
+    checkStorable(settings);
     fileLines(scrambleSettings(settings, key)).saveToFileUtf8(path, OwnerOnly);
 }
 

@@ -6,6 +6,7 @@
 #include "LinkCsv.h"
 #include "LinkListModel.h"
 #include "QrDialog.h"
+#include "ResolverCheck.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
@@ -116,6 +117,11 @@ void LinkListDialog::buildLayout() {
     m_progress->setTextVisible(false);
     m_progress->setMaximumWidth(160);
     m_progress->hide();
+    m_readOnlyNote = new QLabel;
+    m_readOnlyNote->setObjectName(QStringLiteral("lbNurLesen"));
+    m_readOnlyNote->setTextFormat(Qt::PlainText);
+    m_readOnlyNote->setWordWrap(true);
+    m_readOnlyNote->hide();
 
     m_target = new QLineEdit;
     m_target->setObjectName(QStringLiteral("edZiel"));
@@ -163,6 +169,7 @@ void LinkListDialog::buildLayout() {
     layout->addWidget(m_search);
     layout->addWidget(m_view, 1);
     layout->addLayout(statusRow);
+    layout->addWidget(m_readOnlyNote);
     layout->addLayout(targetRow);
     layout->addLayout(buttonRow);
     resize(820, 520);
@@ -207,7 +214,7 @@ void LinkListDialog::reload() {
                 });
                 return readEntries(bytes);
             } catch (...) {
-                return Loaded{{}, failureText(std::current_exception())};
+                return Loaded{{}, failureText(std::current_exception()), {}};
             }
         }));
 }
@@ -215,7 +222,13 @@ void LinkListDialog::reload() {
 LinkListDialog::Loaded LinkListDialog::readEntries(const QByteArray& bytes) {
     TextLineList table;
     table.loadFromBytes(bytes);
-    return Loaded{TableEntries(table), {}};
+    Loaded loaded{TableEntries(table), {}, {}};
+    try {
+        CheckTable(bytes, table);
+    } catch (const UnreadableTableError& refused) {
+        loaded.readOnly = refused.message();
+    }
+    return loaded;
 }
 
 void LinkListDialog::loadFinished() {
@@ -231,6 +244,8 @@ void LinkListDialog::loadFinished() {
         return;
     }
     m_model->setEntries(std::move(loaded.entries), m_services.baseAddress);
+    m_readOnlyNote->setText(QStringLiteral("Nur zum Ansehen: ") + loaded.readOnly);
+    m_readOnlyNote->setVisible(!loaded.readOnly.isEmpty());
     setBusy(false, QString());
     updateCount();
     emit idle();
@@ -264,7 +279,7 @@ bool LinkListDialog::selectCode(const QString& code) {
 
 void LinkListDialog::selectionChanged() {
     const int row = selectedRow();
-    const bool usable = row >= 0 && !isBusy();
+    const bool usable = row >= 0 && !isBusy() && m_readOnlyNote->isHidden();
     m_changeButton->setEnabled(usable);
     m_deleteButton->setEnabled(usable);
     m_qrButton->setEnabled(row >= 0);
@@ -323,6 +338,9 @@ void LinkListDialog::runChange(const std::function<void(const QByteArray&, TextL
             return Changed{{}, true, false};
         } catch (const EntryChangedError& changed) {
             return Changed{changed.message(), true, false};
+        } catch (const ResolverFaultError& unresolved) {
+            // The change is up, but the resolver does not answer it: a warning, then the table.
+            return Changed{unresolved.message(), true, false};
         } catch (const InvalidEntryError& refused) {
             return Changed{refused.message(), false, true};
         } catch (const UnreadableTableError& refused) {

@@ -38,7 +38,8 @@ struct LinkListServices {
 // first, filtered as the user types. The selected entry can get a new target, be deleted, or
 // show its QR code; all entries can be exported as CSV. Loads and changes run on a worker
 // thread, so the window stays responsive; meanwhile the buttons that would start another are
-// disabled. A change first checks that the entry is still as shown; otherwise the user is told
+// disabled. A table that CheckTable refuses is shown read-only, with the reason above the
+// buttons. A change first checks that the entry is still as shown; otherwise the user is told
 // and the list is loaded again.
 class LinkListDialog : public QDialog {
     Q_OBJECT
@@ -69,6 +70,8 @@ class LinkListDialog : public QDialog {
     struct Loaded {
         std::vector<TableEntryLine> entries;
         QString error; // German; empty on success
+        // Why kurz does not change this table (CheckTable, German); empty when it does.
+        QString readOnly;
     };
     struct Changed {
         QString error;       // German; empty on success
@@ -94,6 +97,8 @@ class LinkListDialog : public QDialog {
     QLineEdit* m_search = nullptr;
     QTableView* m_view = nullptr;
     QLabel* m_status = nullptr;
+    // Shown while the loaded table is one kurz does not change: the reason, as CheckTable says.
+    QLabel* m_readOnlyNote = nullptr;
     QProgressBar* m_progress = nullptr;
     QLineEdit* m_target = nullptr;
     QPushButton* m_changeButton = nullptr;

@@ -9,15 +9,19 @@ namespace kurz {
 
 PublishRun::PublishRun(RemoteMaker makeRemote, TableChange change, TableChangeOptions options,
                        PublishReports reports)
-    : PublishRun(
-          [makeRemote = std::move(makeRemote), change = std::move(change),
-           options = std::move(options)](RemoteHooks hooks, const TableChangeEvents& events) {
-              TableChangeOptions withCancel = options;
-              withCancel.cancelled = hooks.cancelled;
-              const std::unique_ptr<Remote> remote = makeRemote(std::move(hooks));
-              ChangeRemoteTable(*remote, change, events, withCancel);
-          },
-          std::move(reports)) {}
+    : PublishRun(tableChange(std::move(makeRemote), std::move(change), std::move(options)),
+                 std::move(reports)) {}
+
+PublishRun::Job PublishRun::tableChange(RemoteMaker makeRemote, TableChange change,
+                                        TableChangeOptions options) {
+    return [makeRemote = std::move(makeRemote), change = std::move(change),
+            options = std::move(options)](RemoteHooks hooks, const TableChangeEvents& events) {
+        TableChangeOptions withCancel = options;
+        withCancel.cancelled = hooks.cancelled;
+        const std::unique_ptr<Remote> remote = makeRemote(std::move(hooks));
+        ChangeRemoteTable(*remote, change, events, withCancel);
+    };
+}
 
 PublishRun::PublishRun(Job job, PublishReports reports)
     : m_job(std::move(job)), m_reports(std::move(reports)) {}

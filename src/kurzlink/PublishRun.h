@@ -47,6 +47,8 @@ class PublishRun : public QObject {
     // The change of the remote table through ChangeRemoteTable.
     PublishRun(RemoteMaker makeRemote, TableChange change, TableChangeOptions options,
                PublishReports reports);
+    // That change as a job, for a job that does more after it.
+    static Job tableChange(RemoteMaker makeRemote, TableChange change, TableChangeOptions options);
     PublishRun(Job job, PublishReports reports);
     ~PublishRun() override;
     PublishRun(const PublishRun&) = delete;

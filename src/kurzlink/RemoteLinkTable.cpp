@@ -1,11 +1,47 @@
 #include "RemoteLinkTable.h"
 
+#include "TableEdit.h"
+#include "TableLine.h"
+#include "TextLineList.h"
+
+#include <QStringList>
+#include <utility>
+
 namespace kurz {
 
+namespace {
+
+// The codes of the lines between the start and the end that both tables share: the entries a
+// change made, altered or removed.
+QStringList changedCodes(const QStringList& before, const QStringList& after) {
+    qsizetype start = 0;
+    while (start < before.size() && start < after.size() && before[start] == after[start]) {
+        ++start;
+    }
+    qsizetype endBefore = before.size();
+    qsizetype endAfter = after.size();
+    while (endBefore > start && endAfter > start && before[endBefore - 1] == after[endAfter - 1]) {
+        --endBefore;
+        --endAfter;
+    }
+    QStringList codes;
+    for (const auto& [lines, end] : {std::pair{&before, endBefore}, std::pair{&after, endAfter}}) {
+        for (qsizetype i = start; i < end; ++i) {
+            if (const std::optional<QString> code = ParseTableCode(lines->at(i))) {
+                codes.append(*code);
+            }
+        }
+    }
+    codes.removeDuplicates();
+    return codes;
+}
+
+} // namespace
+
 RemoteLinkTable::RemoteLinkTable(RemoteMaker makeRemote, TableChangeOptions options,
-                                 TrustAsker askTrust)
+                                 TrustAsker askTrust, Verifier verify)
     : m_makeRemote(std::move(makeRemote)), m_options(std::move(options)),
-      m_askTrust(std::move(askTrust)) {
+      m_askTrust(std::move(askTrust)), m_verify(std::move(verify)) {
     m_options.cancelled = m_cancelled;
 }
 
@@ -35,8 +71,26 @@ QByteArray RemoteLinkTable::download(const std::function<void(qint64, qint64)>& 
 }
 
 void RemoteLinkTable::change(const std::function<void(const QByteArray&, TextLineList&)>& edit) {
-    const std::unique_ptr<Remote> remote = m_makeRemote(hooks());
-    ChangeRemoteTable(*remote, edit, TableChangeEvents{}, m_options);
+    // The table before and after the edit of the try that went up (the last one).
+    TextLineList before;
+    TextLineList after;
+    {
+        const std::unique_ptr<Remote> remote = m_makeRemote(hooks());
+        ChangeRemoteTable(
+            *remote,
+            [&](const QByteArray& bytes, TextLineList& table) {
+                before = table;
+                edit(bytes, table);
+                after = table;
+            },
+            TableChangeEvents{}, m_options);
+    }
+    if (!m_verify) {
+        return;
+    }
+    for (const QString& code : changedCodes(before.lines(), after.lines())) {
+        m_verify(code, EntryLink(after, code), hooks());
+    }
 }
 
 } // namespace kurz

@@ -3,6 +3,8 @@
 #include "EntryRules.h"
 #include "HostSetting.h"
 #include "KurzError.h"
+#include "ResolverCheck.h"
+#include "ShownText.h"
 #include "TableCheck.h"
 #include "TableEdit.h"
 #include "TextLineList.h"
@@ -134,15 +136,9 @@ class SetupCheck {
                                          "Hochladen prüfen.");
             return;
         }
-        if (m_fields.baseAddress.trimmed().isEmpty()) {
-            fail(step, QStringLiteral("Die Basisadresse fehlt, etwa „https://example.com/k/“."));
-            return;
-        }
-        const QString address = m_fields.baseAddress + m_newest->code;
         try {
-            const WebAnswer answer = m_services.requestWeb(address);
-            if (const std::optional<QString> fault =
-                    RedirectFault(answer, address, m_newest->link)) {
+            if (const std::optional<QString> fault = ResolverFault(
+                    m_fields.baseAddress, m_newest->code, m_newest->link, m_services.requestWeb)) {
                 fail(step, *fault);
                 return;
             }
@@ -150,7 +146,8 @@ class SetupCheck {
             fail(step, failed.message());
             return;
         }
-        pass(step, QStringLiteral("„%1“ leitet auf „%2“ weiter.").arg(address, m_newest->link));
+        pass(step, QStringLiteral("„%1“ leitet auf „%2“ weiter.")
+                       .arg(m_fields.baseAddress + m_newest->code, m_newest->link));
     }
 
     // The newest entry that the resolver redirects (a hand-written javascript: link it answers
@@ -199,7 +196,7 @@ std::optional<QString> RedirectFault(const WebAnswer& answer, const QString& add
         }
         return QStringLiteral("„%1“ leitet auf „%2“ weiter statt auf „%3“. Gehört die "
                               "Basisadresse zum Ordner dieser Link-Tabelle?")
-            .arg(address, answer.location, expected);
+            .arg(address, ShownText(answer.location, 300), expected);
     }
     switch (answer.status) {
     case 404:

@@ -22,6 +22,7 @@ class QTimer;
 namespace kurz {
 
 class ClickLabel;
+struct KurzOptions;
 class LabeledEdit;
 class PublishRun;
 class SegmentedMeter;
@@ -74,6 +75,8 @@ class Tkurz : public QWidget {
     static const QString ShortenedStatus;
     static const QString UploadedStatus;
     static const QString CancelledStatus;
+    // The status line while the resolver is asked after an upload.
+    static const QString CheckingRedirectText;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -110,7 +113,12 @@ class Tkurz : public QWidget {
 
     // The upload's parts.
     void checkEntryBeforeUpload(const QString& code, const QString& link);
-    void publishEntry(const QString& code, const QString& link);
+    // kurz-options.ini beside iniPath; a file it cannot use is refused before anything is sent.
+    KurzOptions kurzOptions(const QString& iniPath);
+    // The change of the remote table, then (checkRedirect) the question to the resolver whether
+    // it redirects the new short link to link: why it does not, or nullopt.
+    std::optional<QString> publishEntry(const QString& code, const QString& link,
+                                        bool checkRedirect);
     // The one route of a failed publish: the box or report of the failing step, or the cancel
     // in the status line; then the silent stop.
     [[noreturn]] void showFailedPublish(std::exception_ptr failure);

@@ -6,8 +6,10 @@
 #include "HostSetting.h"
 #include "KeyringSettings.h"
 #include "LinkListDialog.h"
+#include "OptionsFile.h"
 #include "QrDialog.h"
 #include "RemoteLinkTable.h"
+#include "ResolverCheck.h"
 #include "SettingsFile.h"
 
 namespace kurz {
@@ -43,17 +45,33 @@ void Tkurz::LinksClick() {
     // while the list's worker waits.
     const Login login{ParseHostSetting(settings->line(2)), settings->line(0),
                       PasswordOf(*settings, m_services.passwords)};
+    const bool checkRedirect = kurzOptions(iniPath).checkRedirect;
     const auto makeRemote = m_services.makeRemote;
     const auto askOnWindow = [this](const TrustQuestion& question,
                                     std::shared_ptr<const std::atomic<bool>> cancelled) {
         return AskOnThreadOf(
             this, [this, question] { return askTrust(question); }, std::move(cancelled));
     };
-    const auto openTable = [login, makeRemote, options = tableChangeOptions(),
-                            askOnWindow]() -> std::unique_ptr<LinkTable> {
+    // After a change, the resolver is asked for the short link, as after a publish.
+    RemoteLinkTable::Verifier verify;
+    if (checkRedirect) {
+        verify = [base = settings->line(3), requestWeb = m_services.requestWeb,
+                  optionsFile = OptionsFileBeside(iniPath)](const QString& code,
+                                                            const std::optional<QString>& link,
+                                                            const RemoteHooks& hooks) {
+            if (const std::optional<QString> fault =
+                    ResolverFault(base, code, link, [&](const QString& address) {
+                        return requestWeb(address, hooks);
+                    })) {
+                throw ResolverFaultError(ResolverWarning(*fault, optionsFile));
+            }
+        };
+    }
+    const auto openTable = [login, makeRemote, options = tableChangeOptions(), askOnWindow,
+                            verify]() -> std::unique_ptr<LinkTable> {
         return std::make_unique<RemoteLinkTable>(
             [login, makeRemote](RemoteHooks hooks) { return makeRemote(login, std::move(hooks)); },
-            options, askOnWindow);
+            options, askOnWindow, verify);
     };
     // One list at a time, always with the settings of the last click.
     if (m_linkList) {

@@ -3,6 +3,7 @@
 #include "Tkurz.h"
 
 #include "Clipboard.h"
+#include "FocusReturn.h"
 #include "KeyringSettings.h"
 #include "KurzError.h"
 #include "LabeledEdit.h"
@@ -118,9 +119,12 @@ void Tkurz::btPruefenClick() {
             .progress = {},
             .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
         });
+    FocusReturn focus(this);
     setCheckingSettings(&run);
+    focus.moved();
     const std::exception_ptr failure = run.wait();
     setCheckingSettings(nullptr);
+    focus.restore();
     if (failure) {
         try {
             std::rethrow_exception(failure);

@@ -5,11 +5,15 @@
 
 #include "Clipboard.h"
 #include "ErrorReport.h"
+#include "FocusReturn.h"
 #include "HandlerGuard.h"
 #include "HostSetting.h"
 #include "KurzError.h"
 #include "LabeledEdit.h"
+#include "OptionsFile.h"
 #include "PublishRun.h"
+#include "ResolverCheck.h"
+#include "TableEdit.h"
 #include "TableEntry.h"
 #include "TrustQuestionText.h"
 
@@ -22,6 +26,7 @@
 namespace kurz {
 
 const QString Tkurz::CancelledStatus = QStringLiteral("Hochladen abgebrochen.");
+const QString Tkurz::CheckingRedirectText = QStringLiteral("Prüfe die Weiterleitung …");
 
 namespace {
 
@@ -40,9 +45,10 @@ void Tkurz::btuploadClick() {
     const QString link = edmachkurz->text();
     checkEntryBeforeUpload(code, link);
     takeHostSetting();
+    const bool checkRedirect = kurzOptions(m_iniPath).checkRedirect;
     edkurz->setEnabled(false);
 
-    publishEntry(code, link);
+    const std::optional<QString> fault = publishEntry(code, link, checkRedirect);
     // Only a table that is up on the server makes the short link worth copying.
     try {
         Clip->setText(m_baseAddress + code);
@@ -52,6 +58,19 @@ void Tkurz::btuploadClick() {
     }
     lbresult->setText(UploadedStatus);
     offerQrCode(code);
+    if (fault) {
+        m_services.dialogs.showMessage(MessageType::Warning,
+                                       ResolverWarning(*fault, OptionsFileBeside(m_iniPath)),
+                                       MessageButton::Ok);
+    }
+}
+
+KurzOptions Tkurz::kurzOptions(const QString& iniPath) {
+    try {
+        return LoadKurzOptions(OptionsFileBeside(iniPath));
+    } catch (const KurzError& refused) {
+        refuse(MessageType::Error, refused.message() + QLatin1Char('\r') + AbortedLine);
+    }
 }
 
 void Tkurz::checkEntryBeforeUpload(const QString& code, const QString& link) {
@@ -78,15 +97,38 @@ TableChangeOptions Tkurz::tableChangeOptions() const {
     return options;
 }
 
-void Tkurz::publishEntry(const QString& code, const QString& link) {
+std::optional<QString> Tkurz::publishEntry(const QString& code, const QString& link,
+                                           bool checkRedirect) {
     const auto makeRemote = m_services.makeRemote;
+    const auto requestWeb = m_services.requestWeb;
     const Login login = m_login;
-    PublishRun run(
+    // The link as the uploaded table holds it (the last try's), which the resolver sends.
+    auto tableLink = std::make_shared<std::optional<QString>>();
+    const PublishRun::Job change = PublishRun::tableChange(
         [makeRemote, login](RemoteHooks hooks) { return makeRemote(login, std::move(hooks)); },
-        [code, link](const QByteArray& downloaded, TextLineList& table) {
+        [code, link, tableLink](const QByteArray& downloaded, TextLineList& table) {
             AddEntry(downloaded, table, code, link);
+            *tableLink = EntryLink(table, code);
         },
-        tableChangeOptions(),
+        tableChangeOptions());
+    // Written by the worker, read after the run has joined it.
+    std::optional<QString> fault;
+    PublishRun run(
+        [&fault, change, checkRedirect, requestWeb, base = m_baseAddress, code,
+         tableLink](RemoteHooks hooks, const TableChangeEvents& events) {
+            change(hooks, events);
+            if (!checkRedirect) {
+                return;
+            }
+            events.note(CheckingRedirectText);
+            try {
+                fault = ResolverFault(base, code, *tableLink, [&](const QString& address) {
+                    return requestWeb(address, hooks);
+                });
+            } catch (const PublishCancelled&) {
+                // The table is up: a stopped check leaves the publish a success.
+            }
+        },
         PublishReports{
             .step = [this](PublishStep step) { showPublishStep(step); },
             .note = [this](const QString& note) { lbresult->setText(note); },
@@ -94,14 +136,18 @@ void Tkurz::publishEntry(const QString& code, const QString& link) {
             .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
         });
     const QString statusBefore = lbresult->text();
+    FocusReturn focus(this);
     setPublishing(&run);
+    focus.moved();
     const std::exception_ptr failure = run.wait();
     setPublishing(nullptr);
+    focus.restore();
     if (failure) {
         // The steps' texts go; the box tells what happened.
         lbresult->setText(statusBefore);
         showFailedPublish(failure);
     }
+    return fault;
 }
 
 bool Tkurz::askTrust(const TrustQuestion& question) {
@@ -125,6 +171,11 @@ void Tkurz::showFailedPublish(std::exception_ptr failure) {
         // A table the resolver cannot read, or in which the entry would not take effect.
         m_services.dialogs.showMessage(MessageType::Error,
                                        unreadable.message() + QLatin1Char('\r') + AbortedLine,
+                                       MessageButton::Ok);
+    } catch (const TableChangedTooOftenError& busy) {
+        // Another publisher kept changing the table; nothing was uploaded.
+        m_services.dialogs.showMessage(MessageType::Error,
+                                       busy.message() + QLatin1Char('\r') + AbortedLine,
                                        MessageButton::Ok);
     } catch (const RemoteTableError& failed) {
         switch (failed.step()) {

@@ -61,12 +61,17 @@ class FileLock {
     int m_descriptor;
 };
 
-void writeInPlace(const QString& path, const QByteArray& bytes) {
+void writeInPlace(const QString& path, const QByteArray& bytes,
+                  std::optional<QFileDevice::Permissions> permissions) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         throw FileCreateError(path, file.errorString());
     }
     const FileLock lock(file.handle());
+    // Narrowed before the new bytes go in: a secret must not land in a file others can read.
+    if (permissions && !file.setPermissions(*permissions)) {
+        throw FileCreateError(path, file.errorString());
+    }
     const QByteArray old = file.readAll();
     const QString failure = overwrite(file, bytes);
     if (!failure.isEmpty()) {
@@ -85,7 +90,7 @@ void ReplaceFile(const QString& path, const QByteArray& bytes,
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (QFileInfo(path).isFile()) {
-            writeInPlace(path, bytes);
+            writeInPlace(path, bytes, permissions);
             return;
         }
         throw FileCreateError(path, file.errorString());

@@ -16,8 +16,8 @@ namespace kurz {
 // then flushed and synced; when that write fails, the old bytes are written back before the
 // error is raised. Throws CreateError.
 //
-// permissions: exactly these for the new file. None, and always when writing in place: an
-// existing file keeps its own, a new one gets the default of the process.
+// permissions: exactly these for the new file, and set on an existing file before it is written
+// in place. None: an existing file keeps its own, a new one gets the default of the process.
 void ReplaceFile(const QString& path, const QByteArray& bytes,
                  std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 

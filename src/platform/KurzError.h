@@ -76,6 +76,13 @@ class KeyringError : public KurzError {
     using KurzError::KurzError;
 };
 
+// A file kurz keeps trust or a secret in (kurz-known-hosts, kurz.ini with the password) that
+// others could have changed or could read: not the user's own, writable by group or others, or
+// a symbolic link where kurz would write. The message names the file and the fix.
+class UnsafeFileError : public KurzError {
+    using KurzError::KurzError;
+};
+
 // The silent stop: a handler that has already shown its refusal ends with this. The window's
 // guard swallows it without showing anything. Deliberately not a KurzError.
 struct SilentAbort {};

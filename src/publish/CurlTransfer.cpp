@@ -5,7 +5,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace kurz {
 
@@ -17,6 +20,35 @@ namespace {
 constexpr int PollMs = 20;
 // The longest a step that must run after a cancel (releasing the lock) may take.
 constexpr int CancelledStepMs = 500;
+
+// The address of a socket's peer as text ("192.0.2.1", "2001:db8::1"); empty when unknown.
+QString peerAddress(curl_socket_t socket) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return QString();
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* raw = nullptr;
+    if (address.ss_family == AF_INET)
+        raw = &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr;
+    else if (address.ss_family == AF_INET6)
+        raw = &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr;
+    if (!raw || !::inet_ntop(address.ss_family, raw, text, sizeof text))
+        return QString();
+    return QString::fromLatin1(text);
+}
+
+// Whether two textual addresses are the same address (IPv6 may be written in several ways).
+bool sameAddress(const QString& a, const QString& b) {
+    unsigned char first[sizeof(in6_addr)] = {};
+    unsigned char second[sizeof(in6_addr)] = {};
+    for (const int family : {AF_INET, AF_INET6}) {
+        if (::inet_pton(family, a.toLatin1().constData(), first) == 1)
+            return ::inet_pton(family, b.toLatin1().constData(), second) == 1 &&
+                   std::memcmp(first, second, sizeof first) == 0;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -74,8 +106,10 @@ void CommandList::append(const QString& command) {
     m_list = curl_slist_append(m_list, command.toUtf8().constData());
 }
 
-CurlTransfer::CurlTransfer(RemoteHooks hooks)
-    : m_hooks(std::move(hooks)), m_multi(curl_multi_init()), m_easy(curl_easy_init()) {
+CurlTransfer::CurlTransfer(RemoteHooks hooks, const RemoteOptions& options)
+    : m_hooks(std::move(hooks)), m_transferBase(options.transferBaseMs),
+      m_transferMinRate(std::max<qint64>(1, options.transferMinRate)), m_multi(curl_multi_init()),
+      m_easy(curl_easy_init()) {
     if (!m_multi || !m_easy) {
         curl_easy_cleanup(m_easy);
         curl_multi_cleanup(m_multi);
@@ -97,6 +131,8 @@ CurlTransfer::CurlTransfer(RemoteHooks hooks)
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &CurlTransfer::readCallback);
     curl_easy_setopt(h, CURLOPT_READDATA, this);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &CurlTransfer::socketCallback);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, this);
 }
 
 CurlTransfer::~CurlTransfer() {
@@ -158,7 +194,9 @@ CURLcode CurlTransfer::performEvenIfCancelled(const QByteArray& url, curl_slist*
 }
 
 CURLcode CurlTransfer::download(const QByteArray& url, QByteArray& out, qint64 limit,
-                                curl_slist* prequote) {
+                                curl_slist* prequote, qint64 expectedSize) {
+    if (expectedSize > 0)
+        out.reserve(qsizetype(std::min(expectedSize, limit)));
     curl_easy_setopt(m_easy, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_PREQUOTE, prequote);
     curl_easy_setopt(m_easy, CURLOPT_POSTQUOTE, nullptr);
@@ -181,7 +219,15 @@ CURLcode CurlTransfer::upload(const QByteArray& url, const QByteArray& bytes, cu
     curl_easy_setopt(m_easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes.size()));
     m_upload = &bytes;
     m_uploadPos = 0;
+    // libcurl waits for the reply after the upload's data without returning to run(); its own
+    // time-out holds the deadline there.
+    const std::chrono::milliseconds allowed = allowedFor(bytes.size());
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(allowed.count()));
+    const auto start = std::chrono::steady_clock::now();
     const CURLcode code = run(url);
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, 0L);
+    if (code == CURLE_OPERATION_TIMEDOUT && std::chrono::steady_clock::now() - start >= allowed)
+        m_deadlinePassed = true;
     m_upload = nullptr;
     curl_easy_setopt(m_easy, CURLOPT_UPLOAD, 0L);
     return code;
@@ -193,9 +239,12 @@ CURLcode CurlTransfer::run(const QByteArray& url) {
     m_replies.reset();
     m_error[0] = '\0';
     m_reported = -1;
+    m_deadlinePassed = false;
+    m_foreignDataPeer.clear();
     if (cancelled())
         return CURLE_ABORTED_BY_CALLBACK;
     curl_multi_add_handle(m_multi, m_easy);
+    const auto start = std::chrono::steady_clock::now();
     CURLcode result = CURLE_OK;
     int running = 1;
     for (;;) {
@@ -215,10 +264,44 @@ CURLcode CurlTransfer::run(const QByteArray& url) {
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
+        if (pastDeadline(start)) {
+            m_deadlinePassed = true;
+            result = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
         curl_multi_poll(m_multi, nullptr, 0, PollMs, nullptr);
     }
     curl_multi_remove_handle(m_multi, m_easy);
     return result;
+}
+
+// The time a transfer of bytes may take: transferBase plus one second per transferMinRate bytes.
+std::chrono::milliseconds CurlTransfer::allowedFor(qint64 bytes) const {
+    return m_transferBase + std::chrono::milliseconds(bytes * 1000 / m_transferMinRate);
+}
+
+// Whether a download or upload ran past its deadline: the time allowed for the upload's size, or
+// for what has arrived of the download so far.
+bool CurlTransfer::pastDeadline(std::chrono::steady_clock::time_point start) const {
+    if (!m_download && !m_upload)
+        return false;
+    const qint64 bytes = m_upload ? m_upload->size() : m_download->size();
+    return std::chrono::steady_clock::now() - start > allowedFor(bytes);
+}
+
+// A data connection the server opened (active FTP) must come from the control connection's
+// peer; anyone else who reached the listening port first would hand in the table or take it.
+int CurlTransfer::socketCallback(void* self, curl_socket_t socket, curlsocktype purpose) {
+    if (purpose != CURLSOCKTYPE_ACCEPT)
+        return CURL_SOCKOPT_OK;
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    const char* server = nullptr;
+    curl_easy_getinfo(transfer->m_easy, CURLINFO_PRIMARY_IP, &server);
+    const QString peer = peerAddress(socket);
+    if (server && sameAddress(peer, QString::fromLatin1(server)))
+        return CURL_SOCKOPT_OK;
+    transfer->m_foreignDataPeer = peer.isEmpty() ? QStringLiteral("?") : peer;
+    return CURL_SOCKOPT_ERROR;
 }
 
 int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self) {

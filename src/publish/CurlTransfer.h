@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <curl/curl.h>
 
 namespace kurz {
@@ -13,9 +14,16 @@ namespace kurz {
 // between operations and a cancel is seen within 20 ms. Set before every operation: no proxy,
 // no signals, the debug output that feeds the reply log. Each perform() resets what the last
 // operation set (quote lists, upload, no-body) and leaves the connection options alone.
+//
+// A data connection that a server opens to the client (active FTP) is taken only from the
+// address of the control connection's peer; one from anywhere else ends the operation with
+// CURLE_ABORTED_BY_CALLBACK and foreignDataPeer() naming the address.
+//
+// Every download and upload ends by the deadline of RemoteOptions::transferBaseMs and
+// transferMinRate (see there) with CURLE_OPERATION_TIMEDOUT and deadlinePassed() set.
 class CurlTransfer {
   public:
-    explicit CurlTransfer(RemoteHooks hooks);
+    explicit CurlTransfer(RemoteHooks hooks, const RemoteOptions& options = RemoteOptions());
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
@@ -26,11 +34,18 @@ class CurlTransfer {
 
     // Runs one operation without a transfer (login, quote commands, file facts).
     CURLcode perform(const QByteArray& url, curl_slist* quote = nullptr);
-    // Downloads url into out; false in tooLarge when the limit cut it off.
-    CURLcode download(const QByteArray& url, QByteArray& out, qint64 limit, curl_slist* prequote);
+    // Downloads url into out; downloadTooLarge() when the limit cut it off. expectedSize (-1:
+    // unknown) is reserved at once, so that the bytes go into one buffer.
+    CURLcode download(const QByteArray& url, QByteArray& out, qint64 limit, curl_slist* prequote,
+                      qint64 expectedSize = -1);
     CURLcode upload(const QByteArray& url, const QByteArray& bytes, curl_slist* prequote,
                     curl_slist* postquote);
     bool downloadTooLarge() const { return m_tooLarge; }
+    // Whether the last download or upload ran past its deadline.
+    bool deadlinePassed() const { return m_deadlinePassed; }
+    // The address of a data connection refused in the last operation because it did not come
+    // from the server; empty when none was.
+    QString foreignDataPeer() const { return m_foreignDataPeer; }
     // Runs perform() with the cancel flag ignored: a change that was stopped still removes its
     // temporary file and releases its lock (Remote::removeFolder). After a cancel each such step
     // gets half a second, and once one went unanswered the others are skipped.
@@ -50,6 +65,9 @@ class CurlTransfer {
 
   private:
     CURLcode run(const QByteArray& url);
+    std::chrono::milliseconds allowedFor(qint64 bytes) const;
+    bool pastDeadline(std::chrono::steady_clock::time_point start) const;
+    static int socketCallback(void* self, curl_socket_t socket, curlsocktype purpose);
     static int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self);
     static size_t writeCallback(char* data, size_t size, size_t count, void* self);
     static size_t readCallback(char* buffer, size_t size, size_t count, void* self);
@@ -57,6 +75,10 @@ class CurlTransfer {
                                 curl_off_t upTotal, curl_off_t upNow);
 
     RemoteHooks m_hooks;
+    std::chrono::milliseconds m_transferBase;
+    qint64 m_transferMinRate;
+    bool m_deadlinePassed = false;
+    QString m_foreignDataPeer;
     bool m_heedCancel = true;
     bool m_silentAfterCancel = false;
     CURLM* m_multi = nullptr;

@@ -39,6 +39,12 @@ QString tlsFailure(const CurlTransfer& transfer) {
 
 } // namespace
 
+bool DataHandshakeDropped(CURLcode code, const CurlTransfer& transfer) {
+    const QString& command = transfer.replies().lastCommand();
+    return code == CURLE_SSL_CONNECT_ERROR &&
+           (command == QLatin1String("RETR") || command == QLatin1String("STOR"));
+}
+
 QString WithReply(const QString& text, const QString& reply) {
     return reply.isEmpty() ? text + QLatin1Char('.') : text + QStringLiteral(": ") + reply;
 }
@@ -52,7 +58,16 @@ QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer
         return QStringLiteral("Der Host „%1“ wurde nicht gefunden.").arg(host.host);
     case CURLE_COULDNT_CONNECT:
         return connectFailure(transfer.osErrno(), display(host));
+    case CURLE_ABORTED_BY_CALLBACK:
+        if (!transfer.foreignDataPeer().isEmpty())
+            return QStringLiteral("Eine fremde Datenverbindung von %1 wurde abgewiesen; sie kam "
+                                  "nicht vom Server %2.")
+                .arg(transfer.foreignDataPeer(), host.host);
+        break;
     case CURLE_OPERATION_TIMEDOUT:
+        if (transfer.deadlinePassed())
+            return QStringLiteral("Die Übertragung von „%1“ dauert zu lange und wurde abgebrochen.")
+                .arg(name);
         // libcurl reports a 421 ("closing control connection") as a time-out.
         if (r.lastCode() == 421)
             return WithReply(QStringLiteral("Der Server hat die Verbindung beendet"), reply);
@@ -87,6 +102,9 @@ QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer
         return WithReply(QStringLiteral("Der Server bietet keine Verschlüsselung (AUTH TLS) an"),
                          reply);
     case CURLE_SSL_CONNECT_ERROR:
+        if (DataHandshakeDropped(code, transfer))
+            return transferRefused(step, name, QString());
+        return tlsFailure(transfer);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_CERTPROBLEM:
@@ -104,10 +122,11 @@ QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer
     case CURLE_PARTIAL_FILE:
         return QStringLiteral("Die Verbindung zum Server wurde unterbrochen.");
     default:
-        return WithReply(QStringLiteral("Die FTP-Übertragung ist gescheitert (libcurl: %1)")
-                             .arg(QString::fromUtf8(curl_easy_strerror(code))),
-                         reply);
+        break;
     }
+    return WithReply(QStringLiteral("Die FTP-Übertragung ist gescheitert (libcurl: %1)")
+                         .arg(QString::fromUtf8(curl_easy_strerror(code))),
+                     reply);
 }
 
 } // namespace kurz

@@ -18,6 +18,11 @@ enum class FtpStep { Connect, Get, Put, Other };
 QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer,
                        const HostSetting& host, const QString& name);
 
+// A TLS data connection dropped by the server during its handshake right after RETR or STOR:
+// ProFTPD refuses a missing file that way. The refusal is still unread on the control
+// connection, which is of no further use.
+bool DataHandshakeDropped(CURLcode code, const CurlTransfer& transfer);
+
 // "text: reply" or "text." when there is no reply.
 QString WithReply(const QString& text, const QString& reply);
 

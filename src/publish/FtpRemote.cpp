@@ -1,5 +1,6 @@
 #include "FtpRemote.h"
 
+#include "FtpListing.h"
 #include "KurzError.h"
 #include "RemoteTable.h"
 #include "TlsTrust.h"
@@ -31,6 +32,20 @@ std::optional<RemoteStamp> parseFacts(const QString& reply) {
     if (bytes.hasMatch())
         stamp.size = bytes.captured(1).toLongLong();
     return stamp;
+}
+
+// Whether the server refused the temporary upload itself: 550 or 553 to the STOR of the
+// temporary name (an account that may overwrite the table but not create files), or the rename
+// over the table (RNFR/RNTO). The bytes then go straight under the table's name. Not after 552
+// (storage exceeded): storing over the table could then leave it cut off.
+bool temporaryUploadRefused(CURLcode code, const FtpReplyLog& replies) {
+    const QString command = replies.lastCommand();
+    if (code == CURLE_UPLOAD_FAILED && command == QLatin1String("STOR")) {
+        const int reply = replies.lastExchange(command).code;
+        return reply == 550 || reply == 553;
+    }
+    return code == CURLE_QUOTE_ERROR &&
+           (command == QLatin1String("RNFR") || command == QLatin1String("RNTO"));
 }
 
 } // namespace
@@ -69,7 +84,7 @@ void FtpRemote::setOptions(CurlTransfer& transfer) const {
     if (m_login.host.kind == ConnectionKind::ClassicFtp) {
         curl_easy_setopt(h, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
         // Active mode with PORT on the control connection's own address, a port the system
-        // chooses.
+        // chooses; CurlTransfer takes the data connection from the server's address only.
         curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
         curl_easy_setopt(h, CURLOPT_FTP_USE_EPRT, 0L);
         curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, long(m_options.listenMs));
@@ -80,6 +95,9 @@ void FtpRemote::setOptions(CurlTransfer& transfer) const {
     }
     curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr);
     curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
+    // The data connection goes to the control connection's address, never to the one in the
+    // PASV reply (which a server could point anywhere).
+    curl_easy_setopt(h, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectMs));
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, WholeSeconds(m_options.stallMs));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -111,7 +129,7 @@ void FtpRemote::connect() {
     disconnect();
     if (HasControlChar(m_login.username) || HasControlChar(m_login.password))
         throw FtpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
-    m_transfer = std::make_unique<CurlTransfer>(m_hooks);
+    m_transfer = std::make_unique<CurlTransfer>(m_hooks, m_options);
     setOptions(*m_transfer);
     CURLcode code = CURLE_OK;
     try {
@@ -135,19 +153,35 @@ void FtpRemote::fail(CURLcode code, FtpStep step, const QString& name) {
     const QString text = FtpFailureText(code, step, t, m_login.host, name);
     if (step == FtpStep::Connect)
         disconnect(); // closes the connection before the failure reaches the caller
+    else if (DataHandshakeDropped(code, t))
+        connect(); // a fresh control connection for the next operation
     throw FtpError(text);
 }
 
+qint64 FtpRemote::stampedSize(const QString& name) const {
+    return name == m_stampedName && commandCount() == m_stampedAt ? m_stampedSize : -1;
+}
+
+// A table the server says is larger than the limit is refused before RETR (under type A the
+// transfer is never smaller than the file); otherwise its size is the buffer's.
 QByteArray FtpRemote::download(const QString& name) {
     CurlTransfer& t = transfer();
     CheckRemoteName(name);
+    const QString tooLarge = QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name);
+    const qint64 expectedSize = stampedSize(name);
+    if (expectedSize > m_options.maxDownloadBytes)
+        throw FtpError(tooLarge);
     QByteArray bytes;
     const CommandList type{QStringLiteral("TYPE A")};
-    const CURLcode code = t.download(url(name), bytes, m_options.maxDownloadBytes, type.get());
+    const CURLcode code =
+        t.download(url(name), bytes, m_options.maxDownloadBytes, type.get(), expectedSize);
     if (code == CURLE_WRITE_ERROR && t.downloadTooLarge())
-        throw FtpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name));
+        throw FtpError(tooLarge);
     if (code != CURLE_OK)
         fail(code, FtpStep::Get, name);
+    // Pure-FTPd puts a CR before every LF under TYPE A, also after the CR of a file stored with
+    // CR LF: one line end, not a line end and an empty line.
+    bytes.replace("\r\r\n", "\r\n");
     return bytes;
 }
 
@@ -161,16 +195,12 @@ void FtpRemote::replace(const QByteArray& bytes, const QString& name) {
     CURLcode code = t.upload(url(temp), bytes, type.get(), renameIn.get());
     if (code == CURLE_OK)
         return;
-    const QString command = t.replies().lastCommand();
-    const bool renameRefused = code == CURLE_QUOTE_ERROR && (command == QLatin1String("RNFR") ||
-                                                             command == QLatin1String("RNTO"));
-    if (renameRefused) {
-        const CommandList removeTemp{QStringLiteral("*DELE ") + path(temp)};
+    const CommandList removeTemp{QStringLiteral("*DELE ") + path(temp)};
+    if (temporaryUploadRefused(code, t.replies())) {
         code = t.upload(url(name), bytes, type.get(), removeTemp.get());
         if (code == CURLE_OK)
             return;
     }
-    const CommandList removeTemp{QStringLiteral("*DELE ") + path(temp)};
     if (code == CURLE_ABORTED_BY_CALLBACK && t.cancelled()) {
         // What arrived of the table goes again, even though the user stopped.
         t.performEvenIfCancelled(url(QString()), removeTemp.get());
@@ -237,12 +267,30 @@ std::optional<RemoteStamp> FtpRemote::stampByMdtm(const QString& name) {
     return t.fileStamp();
 }
 
+// LIST of the folder, for folders on servers without MLST (vsftpd): the time to the minute in
+// the server's wall clock (FtpListing.h).
+std::optional<RemoteStamp> FtpRemote::stampByList(const QString& name) {
+    QByteArray listing;
+    const CommandList type{QStringLiteral("TYPE A")};
+    const CURLcode code =
+        transfer().download(url(QString()), listing, m_options.maxDownloadBytes, type.get());
+    if (code != CURLE_OK)
+        fail(code, FtpStep::Other, name);
+    return ListedStamp(listing, name, QDateTime::currentDateTimeUtc());
+}
+
 std::optional<RemoteStamp> FtpRemote::stamp(const QString& name) {
     CheckRemoteName(name);
     bool unsupported = false;
     std::optional<RemoteStamp> stamp = stampByMlst(name, unsupported);
-    if (unsupported)
-        return stampByMdtm(name);
+    if (unsupported) {
+        stamp = stampByMdtm(name);
+        if (!stamp)
+            stamp = stampByList(name);
+    }
+    m_stampedName = name;
+    m_stampedSize = stamp ? stamp->size : -1;
+    m_stampedAt = commandCount();
     return stamp;
 }
 

@@ -21,8 +21,9 @@ class TlsTrust;
 // sent literally (no CWD).
 //
 // replace() stores the bytes under a temporary name beside the target and renames it over the
-// target, so the remote file is always either the old or the new one; a server that refuses to
-// rename over an existing file gets the bytes stored under the target name directly instead.
+// target, so the remote file is always either the old or the new one; a server that refuses the
+// temporary name (550 or 553 to its STOR) or the rename over an existing file gets the bytes
+// stored under the target name directly instead.
 class FtpRemote : public Remote {
   public:
     FtpRemote(Login login, RemoteOptions options, RemoteHooks hooks);
@@ -54,6 +55,10 @@ class FtpRemote : public Remote {
     CURLcode commands(const CommandList& list, bool evenIfCancelled = false);
     std::optional<RemoteStamp> stampByMlst(const QString& name, bool& unsupported);
     std::optional<RemoteStamp> stampByMdtm(const QString& name);
+    // The size the last stamp() told of name, where no command went to the server since (a
+    // publish takes the stamp right before the download); -1 otherwise.
+    qint64 stampedSize(const QString& name) const;
+    std::optional<RemoteStamp> stampByList(const QString& name);
 
     Login m_login;
     RemoteOptions m_options;
@@ -61,6 +66,9 @@ class FtpRemote : public Remote {
     std::unique_ptr<CurlTransfer> m_transfer;
     std::unique_ptr<TlsTrust> m_trust;
     int m_commandsBefore = 0;
+    QString m_stampedName;
+    qint64 m_stampedSize = -1;
+    int m_stampedAt = -1; // commandCount() after that stamp
 };
 
 // A temporary upload name beside the target: "<target>.kurz-<unique hex>.tmp", which no web

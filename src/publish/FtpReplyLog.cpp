@@ -1,5 +1,7 @@
 #include "FtpReplyLog.h"
 
+#include "ShownText.h"
+
 namespace kurz {
 
 namespace {
@@ -13,15 +15,7 @@ bool isDigit(char c) {
 } // namespace
 
 QString CleanReplyText(const QByteArray& raw) {
-    QString text = QString::fromUtf8(raw);
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char(' ');
-    }
-    text = text.simplified();
-    if (text.size() > MaxReplyChars)
-        text = text.left(MaxReplyChars) + QStringLiteral(" …");
-    return text;
+    return ShownText(QString::fromUtf8(raw), MaxReplyChars);
 }
 
 void FtpReplyLog::reset() {

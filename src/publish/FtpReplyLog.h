@@ -45,7 +45,7 @@ class FtpReplyLog {
     int m_commandCount = 0;
 };
 
-// A reply or library text made safe to show: no control characters, not endlessly long.
+// A reply or library text made safe to show (ShownText), at most 300 characters.
 QString CleanReplyText(const QByteArray& raw);
 
 } // namespace kurz

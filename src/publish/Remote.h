@@ -64,6 +64,13 @@ struct RemoteOptions {
     int stallMs = 30000;
     // The largest download taken into memory.
     qint64 maxDownloadBytes = 512LL * 1024 * 1024;
+    // Every download and upload must end within transferBaseMs + bytes / transferMinRate
+    // seconds, bytes being the size of an upload or what has arrived so far of a download:
+    // 2 minutes plus 1 s per 4 KiB (a 1 MiB table: 6 minutes). A server that trickles a table in
+    // at a few bytes a second is cut off, which the stall limits above (below 1 byte a second)
+    // and the reply time-out of the classic kind never do.
+    int transferBaseMs = 120000;
+    qint64 transferMinRate = 4096; // bytes per second
     // The whole request of a short link over HTTP(S) in the settings check (WebProbe.h).
     int webTimeoutMs = 10000;
     // Trusted certificates and host keys (beside kurz.ini), and the user's OpenSSH known_hosts

@@ -39,6 +39,7 @@ void RemoteLock::acquire() {
     }
     const Clock::time_point deadline = Clock::now() + m_options.lockWait;
     bool told = false;
+    bool ageUnknown = false;
     int unseen = 0;
     while (!tryTake()) {
         const std::optional<RemoteStamp> lock = m_remote.stamp(m_name);
@@ -51,8 +52,9 @@ void RemoteLock::acquire() {
                 note(tabletext::StaleLockRemoved);
             }
         } else if (lock || ++unseen > 1) {
-            // Taken. A lock refused again and again that the server will not show (MDTM-only
-            // servers tell nothing of folders) is taken as well, only its age is unknown.
+            // Taken. A lock refused again and again that the server will not show is taken as
+            // well, only its age is unknown.
+            ageUnknown = !lock || !lock->modified.isValid() || !m_serverClock;
             if (!told) {
                 note(tabletext::LockWaiting);
                 told = true;
@@ -61,10 +63,13 @@ void RemoteLock::acquire() {
         }
         // Otherwise released or broken just now: the next makeFolder decides, at once.
         if (Clock::now() >= deadline) {
+            // Waiting helps only where a lock left behind can be told by its age.
             const auto seconds = (m_options.lockWait.count() + 999) / 1000;
-            throw RemoteTableError(
-                PublishStep::Lock,
-                QString::fromUtf16(tabletext::LockStillTaken).arg(seconds).arg(m_name));
+            throw RemoteTableError(PublishStep::Lock,
+                                   QString::fromUtf16(ageUnknown ? tabletext::LockAgeUnknown
+                                                                 : tabletext::LockStillTaken)
+                                       .arg(seconds)
+                                       .arg(m_name));
         }
     }
 }

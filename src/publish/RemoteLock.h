@@ -22,7 +22,11 @@ class Remote;
 // - The account may not create folders: the change goes on without a lock.
 //
 // The server's clock is read once per wait from a folder "<table>.lock-now-<random>" made and
-// removed at once; the client's clock only measures the time passed since then.
+// removed at once; the client's clock only measures the time passed since then. Both folder
+// times come the same way: MLST, or on servers without it (vsftpd) the listing, to the minute in
+// the server's wall clock, local time or not. With a stale age of whole minutes a listed lock is
+// still never broken early. A lock whose age the server does not tell is waited for, and the
+// failure then names the folder to delete instead of asking to try later.
 class RemoteLock {
   public:
     RemoteLock(Remote& remote, const TableChangeOptions& options, const TableChangeEvents& events);

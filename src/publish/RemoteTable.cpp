@@ -61,8 +61,7 @@ class TableChange {
                 return;
             }
         }
-        throw RemoteTableError(
-            PublishStep::Upload,
+        throw TableChangedTooOftenError(
             QString::fromUtf16(tabletext::TableChangedTooOften).arg(m_options.maxAttempts));
     }
 
@@ -74,14 +73,7 @@ class TableChange {
         step(PublishStep::Download);
         const std::optional<RemoteStamp> before =
             inStep(PublishStep::Download, [&] { return m_remote.stamp(name); });
-        const QByteArray bytes =
-            inStep(PublishStep::Download, [&] { return m_remote.download(name); });
-        TextLineList table;
-        inStep(PublishStep::Download, [&] { table.loadFromBytes(bytes); });
-
-        step(PublishStep::Change);
-        change(bytes, table);
-        const QByteArray changed = table.saveToBytes();
+        const QByteArray changed = changedTable(change);
 
         step(PublishStep::Upload);
         const std::optional<RemoteStamp> now =
@@ -91,6 +83,21 @@ class TableChange {
         }
         inStep(PublishStep::Upload, [&] { m_remote.replace(changed, name); });
         return true;
+    }
+
+    // Downloads the table and gives it back changed. Of a large table no more copies are held
+    // than needed: the downloaded bytes go once the change has seen them, the line list before
+    // the upload.
+    QByteArray changedTable(const std::function<void(const QByteArray&, TextLineList&)>& change) {
+        QByteArray bytes =
+            inStep(PublishStep::Download, [&] { return m_remote.download(m_options.tableName); });
+        TextLineList table;
+        inStep(PublishStep::Download, [&] { table.loadFromBytes(bytes); });
+
+        step(PublishStep::Change);
+        change(bytes, table);
+        bytes = QByteArray();
+        return table.saveToBytes();
     }
 
     void step(PublishStep which) const {

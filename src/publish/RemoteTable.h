@@ -29,6 +29,13 @@ class RemoteTableError : public KurzError {
     PublishStep m_step;
 };
 
+// The table changed on the server during every try (another publisher); nothing was uploaded.
+class TableChangedTooOftenError : public RemoteTableError {
+  public:
+    explicit TableChangedTooOftenError(QString message)
+        : RemoteTableError(PublishStep::Upload, std::move(message)) {}
+};
+
 // The user stopped the change; the remote table is the old whole one or the new whole one.
 struct PublishCancelled {};
 

@@ -201,15 +201,32 @@ void SftpRemote::replace(const QByteArray& bytes, const QString& name) {
 std::optional<RemoteStamp> SftpRemote::stamp(const QString& name) {
     CurlTransfer& t = transfer();
     CheckRemoteName(name);
-    CURL* h = t.handle();
-    curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
-    const CURLcode code = t.perform(url(name));
-    curl_easy_setopt(h, CURLOPT_FILETIME, 0L);
+    CURLcode code = statOf(url(name));
+    if (code == CURLE_REMOTE_ACCESS_DENIED) {
+        // ProFTPD's mod_sftp refuses to open a folder as a file. With a trailing slash libcurl
+        // reads the folder's attributes and lists it instead of opening it.
+        // A folder removed in between (a lock released) is gone, as it would be for a file;
+        // libcurl may then list nothing without a time.
+        code = statOf(url(name) + '/');
+        if (code == CURLE_OK)
+            return RemoteStamp{-1, t.fileStamp().modified};
+        if (code != CURLE_REMOTE_FILE_NOT_FOUND)
+            code = CURLE_REMOTE_ACCESS_DENIED;
+    }
     if (code == CURLE_REMOTE_FILE_NOT_FOUND)
         return std::nullopt;
     if (code != CURLE_OK)
         fail(code, QStringLiteral("„%1“ kann nicht geprüft werden").arg(name), name);
     return t.fileStamp();
+}
+
+CURLcode SftpRemote::statOf(const QByteArray& url) {
+    CurlTransfer& t = transfer();
+    CURL* h = t.handle();
+    curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+    const CURLcode code = t.perform(url);
+    curl_easy_setopt(h, CURLOPT_FILETIME, 0L);
+    return code;
 }
 
 bool SftpRemote::makeFolder(const QString& name) {

@@ -39,6 +39,8 @@ class SftpRemote : public Remote {
     CurlTransfer& transfer();
     void setOptions(CurlTransfer& transfer);
     [[noreturn]] void fail(CURLcode code, const QString& what, const QString& name);
+    // Asks for the time (and size) of url; the answer is in transfer().fileStamp().
+    CURLcode statOf(const QByteArray& url);
     // One SFTP quote command ("rename", "rm", "mkdir", "rmdir"); false when the server refused.
     bool command(const QString& name, const QStringList& paths, bool evenIfCancelled = false);
 

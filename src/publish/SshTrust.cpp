@@ -2,6 +2,7 @@
 
 #include "KnownHostsFile.h"
 #include "KurzError.h"
+#include "ShownText.h"
 #include "TrustStore.h"
 
 #include <QCryptographicHash>
@@ -11,14 +12,15 @@ namespace kurz {
 
 namespace {
 
-// The key type named at the start of an SSH key blob ("ssh-ed25519").
+// The key type named at the start of an SSH key blob ("ssh-ed25519"); the server's words, so
+// cleaned for the question.
 QString keyTypeOf(const QByteArray& key) {
     if (key.size() < 4)
         return {};
     const quint32 length = qFromBigEndian<quint32>(key.constData());
     if (length == 0 || length > quint32(key.size() - 4) || length > 64)
         return {};
-    return QString::fromLatin1(key.mid(4, qsizetype(length)));
+    return ShownText(QString::fromLatin1(key.mid(4, qsizetype(length))), 64);
 }
 
 } // namespace
@@ -54,8 +56,17 @@ bool SshTrust::check(const QByteArray& key) {
     const QString type = keyTypeOf(key);
     const QByteArray encoded = key.toBase64();
     const QString fingerprint = SshFingerprint(key);
-    const TrustStore store(m_options.knownHostsFile);
     const QString trustKey = m_host.trustKey();
+    const KnownHostsFile userFile(m_options.userKnownHostsFile);
+    const KnownHostsFile::Match known = userFile.check(m_host.host, m_host.port, key);
+    // A key the user revoked stays refused, whoever trusted it before.
+    if (known.status == KnownHostsFile::Status::Revoked) {
+        m_refusal = QStringLiteral("Der Schlüssel des Servers %1 (%2) ist in %3 als widerrufen "
+                                   "markiert (@revoked). Es wurde nichts gesendet.")
+                        .arg(trustKey, fingerprint, userFile.path());
+        return false;
+    }
+    const TrustStore store(m_options.knownHostsFile);
     if (const std::optional<TrustedKey> stored = store.find(trustKey)) {
         if (stored->type == type && stored->value.toLatin1() == encoded)
             return true;
@@ -68,16 +79,17 @@ bool SshTrust::check(const QByteArray& key) {
                      fingerprint, store.path());
         return false;
     }
-    const KnownHostsFile userFile(m_options.userKnownHostsFile);
-    if (const std::optional<QByteArray> known = userFile.find(m_host.host, m_host.port, type)) {
-        if (*known == encoded)
-            return true;
+    if (known.status == KnownHostsFile::Status::Known)
+        return true;
+    if (known.status == KnownHostsFile::Status::Changed) {
+        // As OpenSSH: a host listed only with other keys, of this type or another, changed.
         m_refusal = QStringLiteral(
-                        "Der Schlüssel des Servers %1 hat sich geändert. Gespeichert ist %2, der "
-                        "Server zeigt %3. Es wurde nichts gesendet. Wenn der neue Schlüssel "
-                        "stimmt, den Eintrag für %4 in %5 löschen.")
-                        .arg(trustKey, SshFingerprint(QByteArray::fromBase64(*known)), fingerprint,
-                             m_host.host, m_options.userKnownHostsFile);
+                        "Der Schlüssel des Servers %1 hat sich geändert. Gespeichert ist %2 (%3), "
+                        "der Server zeigt %4 (%5). Es wurde nichts gesendet. Wenn der neue "
+                        "Schlüssel stimmt, den Eintrag für %6 in %7 löschen.")
+                        .arg(trustKey, SshFingerprint(QByteArray::fromBase64(known.knownKey)),
+                             ShownText(known.knownType, 64), fingerprint, type, m_host.host,
+                             userFile.path());
         return false;
     }
     return ask(key, type, fingerprint);

@@ -10,8 +10,10 @@ namespace kurz {
 
 // Trust in an SFTP server's host key, checked by libcurl's host-key callback before anything of
 // the login is sent. A key in our known-hosts file or in the user's OpenSSH known_hosts (read
-// only; hashed names too) is taken; an unknown key is put to the user as a TrustQuestion and
-// stored after "Vertrauen"; a key that differs from a stored one is refused without a question.
+// only, OpenSSH's rules: KnownHostsFile) is taken; an unknown key is put to the user as a
+// TrustQuestion and stored after "Vertrauen"; a key that differs from a stored one, or a host
+// that known_hosts lists only with other keys (of any type), is refused without a question, and
+// so is a key known_hosts marks @revoked, even one kurz's own file trusts.
 class SshTrust {
   public:
     SshTrust(HostSetting host, RemoteOptions options, RemoteHooks hooks);

@@ -13,6 +13,14 @@ inline const char16_t* const NoLock =
 inline const char16_t* const LockStillTaken =
     u"Die Linktabelle ist seit %1 Sekunden durch einen anderen Upload gesperrt (Ordner %2 auf "
     u"dem Server). Nichts wurde hochgeladen; bitte später noch einmal versuchen.";
+// As LockStillTaken, where the server does not tell the lock's age: a lock left behind by a
+// crashed upload would stay for ever.
+inline const char16_t* const LockAgeUnknown =
+    u"Die Linktabelle ist seit %1 Sekunden durch einen anderen Upload gesperrt (Ordner %2 auf "
+    u"dem Server). Nichts wurde hochgeladen. Der Server verrät nicht, wie alt die Sperre ist; "
+    u"eine von einem abgebrochenen Upload zurückgelassene Sperre bleibt daher bestehen. Wenn "
+    u"gerade niemand sonst hochlädt, bitte den Ordner %2 mit einem FTP-Programm oder im "
+    u"Dateimanager des Hosters löschen und dann noch einmal hochladen.";
 inline const char16_t* const TableChanged =
     u"Die Linktabelle wurde inzwischen geändert; sie wird neu geladen …";
 // %1: how many times the table was found changed.

@@ -2,6 +2,7 @@
 
 #include "CurlTransfer.h"
 #include "KurzError.h"
+#include "ShownText.h"
 #include "TrustStore.h"
 
 #include <QCryptographicHash>
@@ -16,6 +17,9 @@ namespace kurz {
 namespace {
 
 const QString PinType = QStringLiteral("tls-spki-sha256");
+
+// A subject or issuer is the server's own words: shown cleaned and at most this long.
+constexpr qsizetype MaxNameChars = 200;
 
 // Where the SSL_CTX keeps its TlsTrust for the verify callback.
 int trustIndex() {
@@ -40,7 +44,7 @@ QString nameText(const X509_NAME* name) {
     const long size = BIO_get_mem_data(bio, &data);
     const QString text = QString::fromUtf8(data, qsizetype(size));
     BIO_free(bio);
-    return text;
+    return ShownText(text, MaxNameChars);
 }
 
 QDateTime timeOf(const ASN1_TIME* time) {

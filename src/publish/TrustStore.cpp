@@ -1,6 +1,7 @@
 #include "TrustStore.h"
 
 #include "KurzError.h"
+#include "PrivateFile.h"
 #include "TextLineList.h"
 
 #include <QFile>
@@ -11,10 +12,13 @@ namespace {
 
 const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// Throws UnsafeFileError for a file others could have written into.
 TextLineList readLines(const QString& path) {
     TextLineList lines;
-    if (!path.isEmpty() && QFile::exists(path))
+    if (!path.isEmpty() && QFile::exists(path)) {
+        CheckPrivateFile(path, PrivateFileUse::Read);
         lines.loadFromFileUtf8(path);
+    }
     return lines;
 }
 
@@ -45,6 +49,7 @@ void TrustStore::store(const QString& trustKey, const TrustedKey& key) const {
     if (m_path.isEmpty())
         throw CreateError(
             QStringLiteral("Es ist keine Datei für vertrauenswürdige Server festgelegt."));
+    CheckPrivateFile(m_path, PrivateFileUse::Write);
     const TextLineList old = readLines(m_path);
     TextLineList lines;
     for (const QString& line : old.lines()) {

@@ -17,14 +17,17 @@ struct TrustedKey {
 // The known-hosts file beside kurz.ini: one line per server, "<trust key> <type> <value>",
 // e.g. "sftp://example.org:22 ssh-ed25519 AAAAC3Nz…". Read on every look-up, written whole and
 // atomically (a crash in the middle of a save leaves the old file), readable by the owner only.
+// A file that others own or may write is neither read nor written, a symbolic link is not
+// written through (CheckPrivateFile): both throw UnsafeFileError.
 class TrustStore {
   public:
     explicit TrustStore(QString path) : m_path(std::move(path)) {}
 
     // The key stored for the trust key ("ftpes://name:21"); nullopt when none (or no file).
+    // Throws UnsafeFileError.
     std::optional<TrustedKey> find(const QString& trustKey) const;
     // Stores or replaces the key of the trust key. Throws CreateError when the file cannot be
-    // written; the old file then stays as it was.
+    // written, UnsafeFileError when it must not be; the old file then stays as it was.
     void store(const QString& trustKey, const TrustedKey& key) const;
 
     const QString& path() const { return m_path; }

@@ -182,12 +182,18 @@ void CheckLink(const QString& link) {
     if (link.isEmpty()) {
         throw InvalidEntryError(QStringLiteral("Der Link ist leer."));
     }
-    const std::optional<QStringView> afterScheme = afterWebScheme(link);
-    if (!afterScheme) {
-        throw InvalidEntryError(
-            QStringLiteral("Der Link muss mit „http://“ oder „https://“ beginnen."));
+    if (link.startsWith(u"//") || link.startsWith(u"/\\")) {
+        throw InvalidEntryError(QStringLiteral(
+            "Der Link darf nicht mit „//“ oder „/\\“ beginnen: der Browser sähe darin einen "
+            "anderen Server. Ein Link auf dem eigenen Server beginnt mit genau einem „/“, ein "
+            "Link auf einen anderen Server mit „https://“."));
     }
-    if (hostOf(*afterScheme).isEmpty()) {
+    const std::optional<QStringView> afterScheme = afterWebScheme(link);
+    if (!afterScheme && !link.startsWith(u'/')) {
+        throw InvalidEntryError(
+            QStringLiteral("Der Link muss mit „http://“, „https://“ oder „/“ beginnen."));
+    }
+    if (afterScheme && hostOf(*afterScheme).isEmpty()) {
         throw InvalidEntryError(QStringLiteral("Im Link fehlt der Server nach „//“."));
     }
     const qsizetype bytes = RedirectLocation(EscapedLink(link)).size();

@@ -21,7 +21,9 @@ void CheckCode(const QString& code);
 // 127 to 159, U+2028, U+2029) or an unpaired UTF-16 surrogate; a look-alike that a table in the
 // system code page would store as a double quote, backslash or dollar sign; a scheme other than
 // http:// or https:// (case does not matter) or an empty host; an escaped link longer than
-// MaxLinkBytes.
+// MaxLinkBytes. A link on the web space's own server (site-relative: exactly one leading /, not
+// // and not /\, which browsers take for another server) is accepted; the resolver sends it as a
+// relative Location.
 void CheckLink(const QString& link);
 
 // CheckCode, then CheckLink.

@@ -1,6 +1,7 @@
 #include "TableCheck.h"
 
 #include "KurzError.h"
+#include "TableLine.h"
 #include "TextLineList.h"
 
 #include <QStringList>
@@ -39,11 +40,7 @@ std::optional<QString> wideEncoding(const QByteArray& bytes) {
 // Lines
 
 bool isBlank(const QString& line) {
-    return line.trimmed().isEmpty();
-}
-
-bool isClosingTag(const QString& line) {
-    return line.trimmed() == u"?>";
+    return ClassifyTableLine(line) == TableLineKind::Blank;
 }
 
 bool opensPhp(const QString& line) {
@@ -65,22 +62,78 @@ int lastNonBlank(const QStringList& lines) {
     return last;
 }
 
-// Whether the lines up to `last` have left PHP for good: a line that is just ?> and no later
-// line that opens PHP again.
-bool endsOutsidePhp(const QStringList& lines, int last) {
-    for (int i = last; i >= 0; --i) {
-        if (isClosingTag(lines[i])) {
+// Whether the lines before `at` leave PHP mode off: no line opens PHP, or the nearest line that
+// ends with ?> comes after the nearest one that opens PHP.
+bool outsidePhpAt(const QStringList& lines, int at) {
+    for (int i = at - 1; i >= 0; --i) {
+        if (lines[i].trimmed().endsWith(u"?>")) {
             return true;
         }
         if (opensPhp(lines[i])) {
             return false;
         }
     }
-    return false;
+    return true;
 }
 
 [[noreturn]] void refuse(const QString& message) {
     throw UnreadableTableError(message);
+}
+
+[[noreturn]] void refuseLine(int index) {
+    refuse(QStringLiteral(
+               "Zeile %1 der Link-Tabelle versteht kurz nicht sicher so, wie PHP sie liest. "
+               "Damit kein Link verloren geht oder woandershin führt, ändert kurz diese Tabelle "
+               "nicht.\r\rkurz versteht nur: „<?php“, Einträge wie $conf['abc'] = "
+               "\"https://…\";, „$conf = array();“, „return $conf;“ am Ende, „?>“, Leerzeilen "
+               "und einzeilige Kommentare ohne „?>“. Bitte Zeile %1 im Editor anpassen oder "
+               "löschen.")
+               .arg(index + 1));
+}
+
+[[noreturn]] void refuseAfterReturn(int index) {
+    refuse(QStringLiteral("Zeile %1 der Link-Tabelle steht nach „return $conf;“: dort liest PHP "
+                          "nicht weiter. Bitte „return $conf;“ an das Ende der Tabelle setzen.")
+               .arg(index + 1));
+}
+
+// Every line is one kurz understands completely as PHP reads it: outside PHP only blank lines
+// and <?php, inside PHP the kinds of TableLineKind, and after return $conf; nothing but blank
+// lines, comments and ?>.
+void checkEveryLine(const QStringList& lines) {
+    bool inPhp = false;
+    bool returned = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const TableLineKind kind = ClassifyTableLine(lines[i]);
+        if (kind == TableLineKind::Blank) {
+            continue;
+        }
+        if (!inPhp) {
+            if (kind != TableLineKind::OpeningTag) {
+                refuseLine(i);
+            }
+            inPhp = true;
+            continue;
+        }
+        switch (kind) {
+        case TableLineKind::Comment:
+            break;
+        case TableLineKind::ClosingTag:
+            inPhp = false;
+            break;
+        case TableLineKind::Entry:
+        case TableLineKind::Creation:
+            if (returned) {
+                refuseAfterReturn(i);
+            }
+            break;
+        case TableLineKind::Return:
+            returned = true;
+            break;
+        default:
+            refuseLine(i);
+        }
+    }
 }
 
 } // namespace
@@ -88,19 +141,34 @@ bool endsOutsidePhp(const QStringList& lines, int last) {
 int TableInsertionPoint(const TextLineList& table) {
     const QStringList& lines = table.lines();
     const int last = lastNonBlank(lines);
-    if (last >= 0 && isClosingTag(lines[last])) {
-        return last;
+    if (last < 0) {
+        return table.count();
     }
-    if (last >= 0 && lines[last].trimmed().endsWith(u"?>")) {
+    const TableLineKind kind = ClassifyTableLine(lines[last]);
+    if (kind != TableLineKind::ClosingTag && lines[last].trimmed().endsWith(u"?>")) {
         refuse(QStringLiteral("Die letzte Zeile der Link-Tabelle endet mit „?>“ hinter weiterem "
                               "Code: ein neuer Eintrag dahinter wäre kein PHP mehr. Bitte „?>“ "
                               "in eine eigene Zeile schreiben."));
     }
-    if (endsOutsidePhp(lines, last)) {
+    const bool after = kind == TableLineKind::Entry || kind == TableLineKind::Creation ||
+                       kind == TableLineKind::OpeningTag;
+    if (!after && opensPhp(lines[last])) {
+        refuse(QStringLiteral("Die letzte Zeile der Link-Tabelle beginnt mit „<?php“ und enthält "
+                              "weiteren Code: davor wäre ein neuer Eintrag kein PHP. Bitte "
+                              "„<?php“ in eine eigene Zeile schreiben."));
+    }
+    if (outsidePhpAt(lines, after ? last + 1 : last)) {
         refuse(QStringLiteral("In der Link-Tabelle folgt nach „?>“ noch Text: ein neuer Eintrag "
                               "am Ende wäre kein PHP mehr. Bitte den Text nach „?>“ entfernen."));
     }
-    return table.count();
+    // PHP reads no further than return $conf;, so the entry goes before it.
+    for (int i = 0; i < last; ++i) {
+        if (lines[i].contains(u"return", Qt::CaseInsensitive) &&
+            ClassifyTableLine(lines[i]) == TableLineKind::Return) {
+            return i;
+        }
+    }
+    return after ? table.count() : last;
 }
 
 void CheckTable(const QByteArray& downloaded, const TextLineList& table) {
@@ -117,6 +185,7 @@ void CheckTable(const QByteArray& downloaded, const TextLineList& table) {
         refuse(QStringLiteral("Die Link-Tabelle beginnt nicht mit „<?php“, so liest PHP sie nicht "
                               "als Programm. Bitte „<?php“ als erste Zeile eintragen."));
     }
+    checkEveryLine(lines);
     TableInsertionPoint(table);
 }
 

@@ -15,12 +15,21 @@ bool assigns(const QString& line, const QString& code) {
     return assigned && *assigned == code;
 }
 
-// The index of the last line that assigns code, or -1.
+// Whether the line empties the table ($conf = array();): no assignment before it counts.
+bool createsTable(const QString& line) {
+    return ClassifyTableLine(line) == TableLineKind::Creation;
+}
+
+// The index of the last line that assigns code, or -1 (none after the last $conf = array();).
 int lastAssignment(const TextLineList& table, const QString& code) {
     const QStringList& lines = table.lines();
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (assigns(lines[i], code)) {
+        const std::optional<QString> assigned = ParseTableCode(lines[i]);
+        if (assigned && *assigned == code) {
             return static_cast<int>(i);
+        }
+        if (!assigned && createsTable(lines[i])) {
+            return -1;
         }
     }
     return -1;
@@ -44,6 +53,9 @@ std::vector<TableEntryLine> TableEntries(const TextLineList& table) {
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         std::optional<TableEntryLine> entry = ParseTableLine(lines[i]);
         const std::optional<QString> code = entry ? entry->code : ParseTableCode(lines[i]);
+        if (!code && createsTable(lines[i])) {
+            break;
+        }
         if (!code || seen.contains(*code)) {
             continue;
         }

@@ -19,13 +19,13 @@ class EntryChangedError : public KurzError {
 };
 
 // The entries the resolver serves, in table order: for each code the last line that assigns it
-// (PHP keeps the last assignment). A code whose last assignment is in a form whose link kurz
-// cannot read is left out.
+// (PHP keeps the last assignment), none before the last $conf = array(); (which empties the
+// table). A code whose last assignment is in a form whose link kurz cannot read is left out.
 std::vector<TableEntryLine> TableEntries(const TextLineList& table);
 
 // The link the table gives code: that of the last line that assigns code (PHP keeps the last
-// assignment). nullopt when no line assigns code, or when the last one is in a form whose link
-// kurz cannot read.
+// assignment). nullopt when no line after the last $conf = array(); assigns code, or when the last
+// one is in a form whose link kurz cannot read.
 std::optional<QString> EntryLink(const TextLineList& table, const QString& code);
 
 // The two changes the link list makes to the downloaded link table (downloaded: its bytes,

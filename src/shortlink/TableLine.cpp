@@ -124,6 +124,89 @@ class LineReader {
         return atEnd() || take(u"//") || take(u"#");
     }
 
+    // ; then blanks, and nothing more than a safe // or # comment (see TableLineKind).
+    bool statementEndsSafely() {
+        skipBlanks();
+        return take(u";") && restIsSafe(false);
+    }
+
+    // Blanks to the end of the line, or a safe comment (a /* */ one only where blockComment).
+    bool restIsSafe(bool blockComment) {
+        skipBlanks();
+        QStringView rest = m_line.sliced(m_at);
+        while (!rest.isEmpty() && isBlank(rest.back())) {
+            rest.chop(1);
+        }
+        if (rest.isEmpty()) {
+            return true;
+        }
+        if (rest.contains(u"?>")) {
+            return false;
+        }
+        if (rest.startsWith(u"//") || (rest.startsWith(u'#') && !rest.startsWith(u"#["))) {
+            return true;
+        }
+        return blockComment && rest.startsWith(u"/*") && rest.indexOf(u"*/", 2) == rest.size() - 2;
+    }
+
+    // Moves past `word` in any case when the line goes on with it.
+    bool takeWord(QStringView word) {
+        if (!m_line.sliced(m_at).startsWith(word, Qt::CaseInsensitive)) {
+            return false;
+        }
+        m_at += word.size();
+        return true;
+    }
+
+    // $conf = array(); or $conf = []; with blanks anywhere and a safe comment after it.
+    bool creation() {
+        skipBlanks();
+        if (!take(u"$conf")) {
+            return false;
+        }
+        skipBlanks();
+        if (!take(u"=") || nextIs(u'=')) {
+            return false;
+        }
+        skipBlanks();
+        return emptyArray() && statementEndsSafely();
+    }
+
+    // [] or array() with blanks inside.
+    bool emptyArray() {
+        if (take(u"[")) {
+            skipBlanks();
+            return take(u"]");
+        }
+        if (!takeWord(u"array")) {
+            return false;
+        }
+        skipBlanks();
+        if (!take(u"(")) {
+            return false;
+        }
+        skipBlanks();
+        return take(u")");
+    }
+
+    // return $conf; and a safe comment.
+    bool returnsTable() {
+        skipBlanks();
+        if (!takeWord(u"return")) {
+            return false;
+        }
+        skipBlanks();
+        return take(u"$conf") && statementEndsSafely();
+    }
+
+    // An assignment of a string, with at most a safe comment after it.
+    bool safeEntry() { return assignedKey() && quoted() && statementEndsSafely(); }
+
+    bool restIsBlank() {
+        skipBlanks();
+        return atEnd();
+    }
+
   private:
     QStringView m_line;
     qsizetype m_at = 0;
@@ -146,6 +229,29 @@ std::optional<TableEntryLine> ParseTableLine(const QString& line) {
 
 std::optional<QString> ParseTableCode(const QString& line) {
     return LineReader(line).assignedKey();
+}
+
+TableLineKind ClassifyTableLine(const QString& line) {
+    LineReader reader(line);
+    if (reader.restIsBlank()) {
+        return TableLineKind::Blank;
+    }
+    if (reader.nextIs(u'$')) {
+        if (LineReader(line).safeEntry()) {
+            return TableLineKind::Entry;
+        }
+        return reader.creation() ? TableLineKind::Creation : TableLineKind::Other;
+    }
+    if (reader.takeWord(u"<?php")) {
+        return reader.restIsBlank() ? TableLineKind::OpeningTag : TableLineKind::Other;
+    }
+    if (reader.take(u"?>")) {
+        return reader.restIsBlank() ? TableLineKind::ClosingTag : TableLineKind::Other;
+    }
+    if (reader.restIsSafe(true)) {
+        return TableLineKind::Comment;
+    }
+    return reader.returnsTable() ? TableLineKind::Return : TableLineKind::Other;
 }
 
 } // namespace kurz

@@ -26,4 +26,20 @@ std::optional<TableEntryLine> ParseTableLine(const QString& line);
 // depend on kurz understanding its link.
 std::optional<QString> ParseTableCode(const QString& line);
 
+// What a line of the link table is, where kurz understands it completely as PHP reads it. A
+// safe comment is // or # (not #[, an attribute since PHP 8) to the end of the line, or /* */
+// closed at the end of the same line, and holds no ?> (which ends PHP mode inside // and #).
+enum class TableLineKind {
+    Blank,      // nothing, or spaces and tabs
+    OpeningTag, // <?php (any case) and blanks
+    Entry,      // a line ParseTableLine reads, with at most a safe comment after the semicolon
+    Creation,   // $conf = array(); or $conf = []; (any case, blanks anywhere), a safe comment
+    Return,     // return $conf; and a safe comment
+    Comment,    // a safe comment alone
+    ClosingTag, // ?> and blanks
+    Other,      // anything else, which PHP may read otherwise than a line-by-line reader
+};
+
+TableLineKind ClassifyTableLine(const QString& line);
+
 } // namespace kurz

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kurz;
 
@@ -109,9 +110,13 @@ class TstSettingsFile : public QObject {
     void refusedSettings();
     void refusedPasswordIsNeverShown_data();
     void refusedPasswordIsNeverShown();
+    void credentialsInBaseAddress_data();
+    void credentialsInBaseAddress();
     void keyThatMakesALineBreakIsRefused();
     void onlyTheOwnerMayReadAndWrite_data();
     void onlyTheOwnerMayReadAndWrite();
+    void passwordOnlyIntoAPrivateFile_data();
+    void passwordOnlyIntoAPrivateFile();
     void openError();
     void decodingError_data();
     void decodingError();
@@ -326,6 +331,56 @@ void TstSettingsFile::refusedPasswordIsNeverShown() {
     QVERIFY(!QFile::exists(m_path));
 }
 
+void TstSettingsFile::credentialsInBaseAddress_data() {
+    QTest::addColumn<QString>("baseAddress");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("name and password")
+        << QStringLiteral("https://name:geheim@k.example.de/") << true;
+    QTest::newRow("name only") << QStringLiteral("http://name@k.example.de/k/") << true;
+    QTest::newRow("password only") << QStringLiteral("https://:geheim@k.example.de/") << true;
+    QTest::newRow("empty user part") << QStringLiteral("https://@k.example.de/") << true;
+    QTest::newRow("capitals and port")
+        << QStringLiteral("HTTPS://Name:geheim@k.example.de:8443/k/") << true;
+    QTest::newRow("without scheme") << QStringLiteral("name:geheim@k.example.de/k/") << true;
+    QTest::newRow("scheme-relative") << QStringLiteral("//name:geheim@k.example.de/") << true;
+    QTest::newRow("at sign behind a backslash")
+        << QStringLiteral("https://k.example.de\\@geheim.example/") << true;
+    QTest::newRow("encoded user part")
+        << QStringLiteral("https://na%40me:geheim@k.example.de/") << true;
+    QTest::newRow("plain") << QStringLiteral("https://k.example.de/") << false;
+    QTest::newRow("folder") << QStringLiteral("https://k.example.de/k/") << false;
+    QTest::newRow("at sign in the path") << QStringLiteral("https://k.example.de/@k/") << false;
+    QTest::newRow("at sign in the query")
+        << QStringLiteral("https://k.example.de/?a=@b&c=") << false;
+    QTest::newRow("at sign after a hash") << QStringLiteral("https://k.example.de/#@") << false;
+    QTest::newRow("empty") << QStringLiteral("") << false;
+}
+
+// A user name or password in the base address would go into every short link, and "Prüfen"
+// would send it to the web server; the message names the fault but shows no part of it.
+void TstSettingsFile::credentialsInBaseAddress() {
+    QFETCH(QString, baseAddress);
+    QFETCH(bool, refused);
+    const QStringList settings = {"benutzer", "pw", "ftp.example.de", baseAddress};
+    if (!refused) {
+        CheckSettings(settings[0], settings[1], settings[2], settings[3]);
+        save(m_path, settings);
+        QCOMPARE(firstFour(LoadSettings(m_path)), settings);
+        return;
+    }
+    try {
+        CheckSettings(settings[0], settings[1], settings[2], settings[3]);
+        QFAIL("base address accepted");
+    } catch (const InvalidSettingError& error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("Die Basisadresse darf keinen Benutzernamen und kein Passwort "
+                                "enthalten (nichts mit „@“ vor dem ersten „/“ hinter "
+                                "„https://“): sie stünde sonst in jedem Kurzlink. Bitte nur die "
+                                "Adresse angeben, etwa „https://example.com/k/“."));
+        QVERIFY(!error.message().contains(QStringLiteral("geheim")));
+    }
+}
+
 // A key character below 'n' lets an accepted setting character scramble to a line break; the
 // save refuses rather than write a file that cannot read back.
 void TstSettingsFile::keyThatMakesALineBreakIsRefused() {
@@ -362,6 +417,69 @@ void TstSettingsFile::onlyTheOwnerMayReadAndWrite() {
         save(m_path, {"benutzer", "geheim", "host", "base"});
     }
     QCOMPARE(fileMode(m_path), mode_t(0600));
+}
+
+// The scrambled password never goes into a kurz.ini that others own or may write, nor through
+// a symbolic link: the message names the file and the fix, the file stays as it was. Without a
+// password (it is in the keyring) such a file is replaced by a private one as before.
+void TstSettingsFile::passwordOnlyIntoAPrivateFile_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("fix"); // empty: saved
+    QTest::newRow("other owner") << "other owner"
+                                 << "geheim"
+                                 << "Abhilfe: sudo chown root '%1'";
+    QTest::newRow("0666") << "0666"
+                          << "geheim"
+                          << "Abhilfe: chmod 600 '%1'";
+    QTest::newRow("0660") << "0660"
+                          << "geheim"
+                          << "Abhilfe: chmod 600 '%1'";
+    QTest::newRow("symlink") << "symlink"
+                             << "geheim"
+                             << "Abhilfe: den Link durch eine Kopie seines Ziels ersetzen: cp "
+                                "--remove-destination \"$(readlink -f '%1')\" '%1'";
+    QTest::newRow("0666, no password") << "0666"
+                                       << ""
+                                       << "";
+    QTest::newRow("other owner, no password") << "other owner"
+                                              << ""
+                                              << "";
+}
+
+void TstSettingsFile::passwordOnlyIntoAPrivateFile() {
+    QFETCH(QString, form);
+    QFETCH(QString, password);
+    QFETCH(QString, fix);
+    save(m_path, {"alt", "alt", "alt", "alt"});
+    const QByteArray name = QFile::encodeName(m_path);
+    if (form == QLatin1String("other owner")) {
+        if (::geteuid() != 0) {
+            QSKIP("files of another owner need root to make");
+        }
+        QVERIFY(::chown(name.constData(), 65534, 65534) == 0);
+    } else if (form == QLatin1String("symlink")) {
+        QVERIFY(QFile::rename(m_path, m_path + ".target"));
+        QVERIFY(QFile::link(m_path + ".target", m_path));
+    } else {
+        QVERIFY(::chmod(name.constData(), form == QLatin1String("0666") ? 0666 : 0660) == 0);
+    }
+    const QByteArray before = readBytes(m_path);
+    try {
+        save(m_path, {"benutzer", password, "host", "base"});
+        QVERIFY2(fix.isEmpty(), "saved");
+        QCOMPARE(fileMode(m_path), mode_t(0600));
+        QCOMPARE(firstFour(LoadSettings(m_path)),
+                 QStringList({"benutzer", password, "host", "base"}));
+    } catch (const UnsafeFileError& refused) {
+        QVERIFY2(!fix.isEmpty(), qPrintable(refused.message()));
+        QVERIFY2(refused.message().startsWith(QStringLiteral("Die Datei „%1“ ").arg(m_path)),
+                 qPrintable(refused.message()));
+        QVERIFY2(refused.message().endsWith(fix.arg(m_path)), qPrintable(refused.message()));
+        QVERIFY(!refused.message().contains(password));
+        QCOMPARE(readBytes(m_path), before);
+        QCOMPARE(QFileInfo(m_path).isSymLink(), form == QLatin1String("symlink"));
+    }
 }
 
 void TstSettingsFile::openError() {

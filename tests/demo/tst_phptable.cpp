@@ -1,7 +1,11 @@
 // The link table as PHP sees it: links with characters that mean something to PHP (quotes,
 // backslash, dollar, "{$x}", "?>") are published into the starter config.php of server/ and into
 // a table in the Windows code page; PHP must still parse the file, and $conf[code] must be
-// exactly the escaped link, which kurz reads back from the line.
+// exactly the escaped link, which kurz reads back from the line. A new entry takes effect in every
+// shape of table kurz changes; a table kurz accepts is read alike by PHP and by kurz, and tables
+// that PHP reads otherwise than line by line are refused, whichever change is asked for.
+#include "KurzError.h"
+#include "TableEdit.h"
 #include "TableEntry.h"
 #include "TableLine.h"
 #include "TextLineList.h"
@@ -70,6 +74,30 @@ void verifyParses(const QString& path) {
     QVERIFY2(lint.exitCode == 0, lint.out.constData());
 }
 
+// Every entry of $conf as PHP holds it: "<hex of key> <hex of value>" lines, sorted.
+const QString DumpScript = QStringLiteral(
+    "$conf = null; ob_start(); include $argv[1]; ob_end_clean(); if (!is_array($conf)) exit(3);"
+    "$out = []; foreach ($conf as $k => $v) $out[] = bin2hex((string) $k) . ' ' ."
+    "(is_string($v) ? bin2hex($v) : '-'); sort($out); echo implode(\"\\n\", $out);");
+
+QByteArray phpEntries(const QString& path) {
+    const PhpRun run = runPhp({QStringLiteral("-r"), DumpScript, QStringLiteral("--"), path});
+    if (run.exitCode != 0) {
+        return "exit " + QByteArray::number(run.exitCode) + ": " + run.out;
+    }
+    return run.out;
+}
+
+// The same for kurz's reading of the lines (TableEntries); ASCII tables only.
+QByteArray kurzEntries(const TextLineList& table) {
+    QByteArrayList out;
+    for (const kurz::TableEntryLine& entry : kurz::TableEntries(table)) {
+        out.append(entry.code.toUtf8().toHex() + ' ' + entry.link.toUtf8().toHex());
+    }
+    std::sort(out.begin(), out.end());
+    return out.join('\n');
+}
+
 QByteArray readEntry(const QString& path, const QString& code) {
     const PhpRun run =
         runPhp({QStringLiteral("-r"), ReadEntryScript, QStringLiteral("--"), path, code});
@@ -91,6 +119,13 @@ class TestPhpTable : public QObject {
     void everyHostileLinkInOneTable();
     void everyTableShapeResolves_data();
     void everyTableShapeResolves();
+    void insertionTakesEffect_data();
+    void insertionTakesEffect();
+    void acceptedTableIsReadAlike_data();
+    void acceptedTableIsReadAlike();
+    void tableReadOtherwiseIsRefused_data();
+    void tableReadOtherwiseIsRefused();
+    void everyLineKurzUnderstandsIsReadAlike();
 
   private:
     QTemporaryDir m_dir;
@@ -216,6 +251,12 @@ void TestPhpTable::everyTableShapeResolves_data() {
     QTest::newRow("no closing tag") << QByteArray("<?php\n$conf = [];\n$conf['old'] = '/alt';\n");
     QTest::newRow("reset last, no closing tag")
         << QByteArray("<?php\r\n$conf['old'] = \"/alt\";\r\n$conf = array();");
+    QTest::newRow("return last") << QByteArray(
+        "<?php\n$conf = array();\n$conf['old'] = '/alt';\nreturn $conf;\n");
+    QTest::newRow("return, comment and closing tag after it")
+        << QByteArray("<?php\r\n$conf['old'] = '/alt';\r\nreturn $conf;\r\n// Ende\r\n?>\r\n");
+    QTest::newRow("trailing comment")
+        << QByteArray("<?php\n$conf = [];\n$conf['old'] = '/alt';\n/* Ende der Liste */\n\n");
     QTest::newRow("lines written by hand")
         << QByteArray("<?php\n// Links\n/* alt: */\n$conf = array();\n$conf[\"old\"]   =   "
                       "'/alt'; # von Hand\n\t$conf[ 'o2' ]=\"/\\$x\";\n?>\n");
@@ -249,6 +290,175 @@ void TestPhpTable::everyTableShapeResolves() {
     for (auto entry = before.cbegin(); entry != before.cend(); ++entry) {
         QCOMPARE(readEntry(path, entry.key()), entry.value());
     }
+}
+
+// The insertion point alone, where a table ends in code (return, the } of a block, a call, a
+// comment): the new entry goes before that line and takes effect in PHP.
+void TestPhpTable::insertionTakesEffect_data() {
+    QTest::addColumn<QByteArray>("table");
+
+    QTest::newRow("return $conf;")
+        << QByteArray("<?php\n$conf = array();\n$conf['old'] = '/alt';\nreturn $conf;\n");
+    QTest::newRow("closing brace")
+        << QByteArray("<?php\nif (true) {\n  $conf = array();\n  $conf['old'] = '/alt';\n}\n");
+    QTest::newRow("call") << QByteArray("<?php\n$conf = ['old' => '/alt'];\nksort($conf);");
+    QTest::newRow("trailing comment")
+        << QByteArray("<?php\n$conf = array();\n$conf['old'] = '/alt';\n// Ende\n\n");
+    QTest::newRow("return, then the closing tag")
+        << QByteArray("<?php\n$conf['old'] = '/alt';\nreturn $conf;\n?>\n");
+}
+
+void TestPhpTable::insertionTakesEffect() {
+    QFETCH(QByteArray, table);
+    const QString path = m_dir.filePath(QStringLiteral("insert.php"));
+    writeFile(path, publish(table, QStringLiteral("Ab3"), QStringLiteral("/neu a")));
+    verifyParses(path);
+    QCOMPARE(readEntry(path, QStringLiteral("Ab3")), QByteArray("/neu%20a"));
+    QCOMPARE(readEntry(path, QStringLiteral("old")), QByteArray("/alt"));
+}
+
+// Tables of every line kind kurz understands: CheckTable accepts them, and PHP holds exactly the
+// entries kurz reads from the lines.
+void TestPhpTable::acceptedTableIsReadAlike_data() {
+    QTest::addColumn<QByteArray>("table");
+
+    QTest::newRow("starter") << starterTable();
+    QTest::newRow("every line kind")
+        << QByteArray("\n<?PHP \n// Links ?\n# [alt] > \n/* Liste */\n/**/\n$conf = ARRAY ( ) ;\n"
+                      "$conf['a'] = \"https://a.org/?>\"; // a\n\t$conf [ \"b\" ]='/b\\'c' ; # b\n"
+                      "$conf[12] = '/n';\n$conf['12'] = '/m';\n$conf['a'] = \"/\\$a\\q\";\n"
+                      "return $conf; // Ende\n?>\n\n");
+    QTest::newRow("reset empties the table")
+        << QByteArray("<?php\n$conf['a'] = '/a';\n$conf = [];\n$conf['b'] = '/b';\n");
+    QTest::newRow("reset last") << QByteArray(
+        "<?php\r\n$conf['old'] = \"/alt\";\r\n$conf = array();");
+    QTest::newRow("PHP closed and opened again")
+        << QByteArray("<?php\n$conf = [];\n$conf['a'] = '/a';\n?>\n\n<?php\n$conf['b'] = '/b';\n");
+    QTest::newRow("numbers, not numbers")
+        << QByteArray("<?php\n$conf['01'] = '/1';\n$conf[1] = '/2';\n$conf['-5'] = '/3';\n"
+                      "$conf[\"1.5\"] = '/4';\n$conf[0] = '/5';\n");
+}
+
+void TestPhpTable::acceptedTableIsReadAlike() {
+    QFETCH(QByteArray, table);
+    TextLineList lines;
+    lines.loadFromBytes(table);
+    kurz::CheckTable(table, lines);
+    const QString path = m_dir.filePath(QStringLiteral("alike.php"));
+    writeFile(path, table);
+    verifyParses(path);
+    QCOMPARE(phpEntries(path), kurzEntries(lines));
+}
+
+// Tables that PHP reads otherwise than line by line: kurz's reading and PHP's differ, so every
+// change (a new entry, "Ziel ändern", "Löschen") is refused with the line named, nothing changed.
+void TestPhpTable::tableReadOtherwiseIsRefused_data() {
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<int>("line");
+
+    QTest::newRow("closing tag in a // comment")
+        << QByteArray("<?php\n$conf['a'] = \"/a\"; // ?>\n$conf['b'] = \"/b\";\n?>\n") << 2;
+    QTest::newRow("closing tag in a # comment, entry after it")
+        << QByteArray("<?php\n$conf['b'] = \"/b\";\n# Ende ?>\n$conf['a'] = \"/a\";\n") << 3;
+    QTest::newRow("block comment over lines hides an entry")
+        << QByteArray("<?php\n$conf['b'] = \"/b\"; /*\n$conf['a'] = \"/a\";\n//*/\n?>\n") << 2;
+    QTest::newRow("block comment opened alone")
+        << QByteArray("<?php\n/* alt\n$conf['a'] = \"/a\";\n$conf['b'] = \"/b\"; // */\n") << 2;
+    QTest::newRow("hexadecimal key")
+        << QByteArray("<?php\n$conf['a'] = \"/a\";\n$conf[0x1] = \"/b\";\n") << 3;
+    QTest::newRow("computed key") << QByteArray(
+                                         "<?php\n$conf['a'] = \"/a\";\n$conf[true+1] = \"/b\";\n")
+                                  << 3;
+    QTest::newRow("entry after return")
+        << QByteArray("<?php\n$conf['b'] = \"/b\";\nreturn $conf;\n$conf['a'] = \"/a\";\n") << 4;
+}
+
+void TestPhpTable::tableReadOtherwiseIsRefused() {
+    QFETCH(QByteArray, table);
+    QFETCH(int, line);
+    TextLineList lines;
+    lines.loadFromBytes(table);
+    const QString path = m_dir.filePath(QStringLiteral("otherwise.php"));
+    writeFile(path, table);
+    QVERIFY(phpEntries(path) != kurzEntries(lines));
+
+    const QString shown = QStringLiteral("/a");
+    const QList<std::function<void(TextLineList&)>> changes = {
+        [&](TextLineList& t) { kurz::AddEntry(table, t, QStringLiteral("Ab3"), "/neu"); },
+        [&](TextLineList& t) { kurz::ReplaceEntry(table, t, QStringLiteral("a"), shown, "/c"); },
+        [&](TextLineList& t) { kurz::RemoveEntry(table, t, QStringLiteral("a"), shown); },
+    };
+    const QString named = QStringLiteral("Zeile %1 der Link-Tabelle").arg(line);
+    for (const auto& change : changes) {
+        try {
+            change(lines);
+            QFAIL("table changed");
+        } catch (const kurz::UnreadableTableError& refused) {
+            QVERIFY2(refused.message().startsWith(named), qPrintable(refused.message()));
+        }
+        QCOMPARE(lines.saveToBytes(), [&] {
+            TextLineList again;
+            again.loadFromBytes(table);
+            return again.saveToBytes();
+        }());
+    }
+}
+
+// Every combination of blanks, key form, value, comment and tail that ClassifyTableLine takes
+// for an entry, and every line it takes for a comment or the array creation, together in one
+// table (each entry under a key of its own, so none hides another): PHP must hold exactly what
+// kurz reads. The combinations kurz does not understand are left out: they are refused.
+void TestPhpTable::everyLineKurzUnderstandsIsReadAlike() {
+    const QStringList blanks = {"", " ", "\t ", " \t"};
+    const QStringList keys = {"'k%1'",     "\"k%1\"", "%1",         "'k%1\\'x'", "\"k%1\\\\\"",
+                              "'k%1\\\\'", " 'k%1' ", "\"k%1\\$\"", "'k%1?>'"};
+    const QStringList values = {"'x'",     "\"x\"",    "'a\\'b'", "\"a\\\"b\"", "\"\\q\"",
+                                "\"{x}\"", "'?>'",     "\"/*\"",  "'#['",       "\"//\"",
+                                "''",      "\"\\$y\"", "\"$y\"",  "'\\n'",      "\"\\n\""};
+    const QStringList tails = {"",        " ",  "// c",   "# c",  "#[x]", "// ?>",
+                               "/* c */", "/*", "# a?>b", "//*/", "#",    " // a // b"};
+    const QStringList comments = {"// c", "# c",   "/* c */",  "/**/", "/*", "*/",  "# [",
+                                  "#[A]", "// ?>", "/* ?> */", "/*/",  "//", "# /*"};
+    const QStringList creations = {"$conf = array();",    "$conf=[];",
+                                   "$conf = ARRAY ( ) ;", "$conf = array(); // neu",
+                                   "$conf = []; /* x */", "$conf = array(1);",
+                                   "$conf = [] ?>"};
+    QStringList lines = {"<?php"};
+    const auto understood = [&](const QString& line) {
+        if (kurz::ClassifyTableLine(line) != kurz::TableLineKind::Other) {
+            lines.append(line);
+        }
+    };
+    for (const QString& line : creations) {
+        understood(line);
+    }
+    int index = 0;
+    for (const QString& blank : blanks) {
+        for (const QString& key : keys) {
+            for (const QString& value : values) {
+                for (const QString& tail : tails) {
+                    understood(blank + "$conf[" + key.arg(100 + index++) + "] =" + blank + value +
+                               ";" + tail);
+                }
+                understood(comments[index % comments.size()]);
+            }
+        }
+    }
+    lines.append(QStringLiteral("$conf['end'] = 'end';"));
+    lines.append(QStringLiteral("?>"));
+    TextLineList table;
+    for (const QString& line : lines) {
+        table.append(line);
+    }
+    const QByteArray bytes = table.saveToBytes();
+    kurz::CheckTable(bytes, table);
+    const QString path = m_dir.filePath(QStringLiteral("lines.php"));
+    writeFile(path, bytes);
+    verifyParses(path);
+    const QByteArray php = phpEntries(path);
+    QVERIFY(php.contains(QByteArray("end").toHex() + ' ' + QByteArray("end").toHex()));
+    QVERIFY2(kurz::TableEntries(table).size() > 500, "too few lines understood to tell");
+    QCOMPARE(php, kurzEntries(table));
 }
 
 QTEST_GUILESS_MAIN(TestPhpTable)

@@ -20,7 +20,13 @@ class WindowFixture : public kurz::test::TestWindow {
                           [this](const kurz::Login& login, kurz::RemoteHooks hooks) {
                               return web.open(login, std::move(hooks));
                           },
-                      .tableChange = {}}) {}
+                      .tableChange = {},
+                      // The fake web space's resolver answers from its table.
+                      .requestWeb =
+                          [this](const QString& address, const kurz::RemoteHooks& hooks) {
+                              return web.resolve(address, hooks);
+                          },
+                      .checkRedirect = true}) {}
 
     static QFont fixtureFont() {
         QFont font(QStringLiteral("DejaVu Sans"));

@@ -67,6 +67,9 @@ class TestKurzUpload : public QObject {
     void downloadFailure();
     void emptyTable();
     void uploadFailure();
+    void tableChangedEveryTime();
+    void refusedOptionsFile();
+    void resolverDoesNotRedirect();
     void connectFailure();
     void clipboardFailure();
     void refusedEntry_data();
@@ -189,6 +192,75 @@ void TestKurzUpload::uploadFailure() {
     QCOMPARE(f.status(), ShortenedStatus);
 }
 
+void TestKurzUpload::tableChangedEveryTime() {
+    UploadFixture f;
+    // Another publisher adds a line while each of the three tries downloads the table.
+    QByteArray foreign = Table;
+    f.web.before = [&](const QString& operation) {
+        if (operation == "download") {
+            foreign.replace("?>",
+                            "$conf['y" + QByteArray::number(foreign.size()) + "'] = \"/b\";\r\n?>");
+            f.web.setTable(foreign);
+        }
+    };
+    f.click("btupload");
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(
+                 MessageType::Error, MessageButton::Ok,
+                 QStringLiteral("Die Linktabelle wurde während des Hochladens 3-mal auf dem Server "
+                                "geändert. Nichts wurde hochgeladen; bitte noch einmal versuchen.\r"
+                                "Aktion abgebrochen.")));
+    QCOMPARE(f.web.replaces, 0);
+    QCOMPARE(f.web.table(), foreign);
+    QCOMPARE(f.clipboard.writes, 0);
+    QCOMPARE(f.status(), ShortenedStatus);
+}
+
+// kurz-options.ini is read before anything is sent; a line it does not understand stops there.
+void TestKurzUpload::refusedOptionsFile() {
+    UploadFixture f;
+    const QString path = f.folder.filePath(QStringLiteral("kurz-options.ini"));
+    QFile options(path);
+    QVERIFY(options.open(QIODevice::WriteOnly));
+    options.write("Weiterleitung prüfen = aus\n");
+    options.close();
+    f.click("btupload");
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(MessageType::Error, MessageButton::Ok,
+                                   QStringLiteral("In „%1“ ist Zeile 1 ungültig: „Weiterleitung "
+                                                  "prüfen“ kennt nur „ja“ oder „nein“.\r"
+                                                  "Aktion abgebrochen.")
+                                       .arg(path)));
+    QVERIFY(f.web.transfers().isEmpty());
+    QVERIFY(f.web.resolved.isEmpty());
+    QCOMPARE(f.clipboard.writes, 0);
+    QVERIFY(f.edit("edkurz")->isEnabled());
+}
+
+// The table is up, the short link copied; then one warning says what the resolver answered
+// instead and where the check is switched off.
+void TestKurzUpload::resolverDoesNotRedirect() {
+    UploadFixture f;
+    f.web.resolverAnswer = kurz::WebAnswer{404, QString()};
+    f.click("btupload");
+    QCOMPARE(f.web.resolved, QStringList{Base + f.code});
+    QCOMPARE(
+        f.dialogs.single(),
+        RecordingDialogs::box(
+            MessageType::Warning, MessageButton::Ok,
+            QStringLiteral(
+                "Die Link-Tabelle ist hochgeladen, aber der Kurzlink leitet nicht richtig "
+                "weiter:\r\r„%1“ gibt es nicht (404). Stimmt die Basisadresse? Liegen index.php, "
+                "kurz-cache.php und .htaccess im Ordner der Link-Tabelle, und ist mod_rewrite "
+                "eingeschaltet?\r\rIst der Webserver von diesem Computer aus nicht erreichbar, "
+                "lässt sich diese Prüfung mit der Zeile „Weiterleitung prüfen = nein“ in „%2“ "
+                "abschalten.")
+                .arg(Base + f.code, f.folder.filePath(QStringLiteral("kurz-options.ini")))));
+    QCOMPARE(f.web.transfers(), FullRun);
+    QCOMPARE(f.clipboard.text, Base + f.code);
+    QCOMPARE(f.status(), UploadedStatus);
+}
+
 void TestKurzUpload::connectFailure() {
     UploadFixture f;
     f.web.connectFailure = QStringLiteral("Anmeldung fehlgeschlagen: 530 Login incorrect.");
@@ -227,7 +299,7 @@ void TestKurzUpload::refusedEntry_data() {
     QTest::newRow("control character in link") << QString() << QStringLiteral("/a\x01z");
     QTest::newRow("emptied code") << QStringLiteral("<none>") << Link;
     QTest::newRow("umlaut in code") << QStringLiteral("Grüße") << Link;
-    QTest::newRow("link without scheme") << QString() << QStringLiteral("/docs/a.pdf");
+    QTest::newRow("link without scheme") << QString() << QStringLiteral("docs/a.pdf");
     QTest::newRow("link emptied after shortening") << QString() << QString();
 }
 

@@ -1,6 +1,8 @@
 // The window: its start state and layout, the configuration card with kurz.ini, shortening with
 // the cool-down, the web page labels and the end of the program.
+#include "ClickLabel.h"
 #include "DesignScale.h"
+#include "LinkListDialog.h"
 #include "PageAddresses.h"
 #include "Scrambler.h"
 #include "SegmentedMeter.h"
@@ -69,6 +71,7 @@ class TestKurzWindow : public QObject {
     void openingTheCard();
     void openingTheCardWithTwoLines();
     void failedEmptyFileWriteIsReported();
+    void refusedSettingKeepsFieldsAndFile_data();
     void refusedSettingKeepsFieldsAndFile();
 
     void startUpRunDown();
@@ -87,6 +90,8 @@ class TestKurzWindow : public QObject {
     void clickOnFreeAreaChangesNothing();
     void endOfProgram_data();
     void endOfProgram();
+    void focusReturnsAfterTheLinkList_data();
+    void focusReturnsAfterTheLinkList();
 };
 
 void TestKurzWindow::startState() {
@@ -482,12 +487,20 @@ void TestKurzWindow::failedEmptyFileWriteIsReported() {
     QCOMPARE(f.child<QStackedWidget>("Cards")->currentWidget(), f.child<QWidget>("Card2"));
 }
 
+void TestKurzWindow::refusedSettingKeepsFieldsAndFile_data() {
+    QTest::addColumn<QStringList>("refused");
+    QTest::newRow("line break in the password")
+        << QStringList{"webuser", "zwei\nZeilen", "ftp.example.de", "https://k/"};
+    QTest::newRow("user and password in the base address")
+        << QStringList{"webuser", "geheim", "ftp.example.de", "https://webuser:geheim@k/"};
+}
+
 void TestKurzWindow::refusedSettingKeepsFieldsAndFile() {
+    QFETCH(QStringList, refused);
     WindowFixture f;
     f.saveSettings("alt", "alt", "alt", "alt");
     const QByteArray before = f.iniBytes();
     f.click("btKonfig");
-    const QStringList refused = {"webuser", "zwei\nZeilen", "ftp.example.de", "https://k/"};
     fillSettingsFields(f, refused);
     f.click("btsavekonfig");
     QCOMPARE(f.dialogs.shown.size(), 1);
@@ -497,8 +510,7 @@ void TestKurzWindow::refusedSettingKeepsFieldsAndFile() {
     QCOMPARE(box.button, kurz::MessageButton::Ok);
     QString storeMessage;
     try {
-        kurz::SaveSettings(f.folder.filePath("probe.ini"), refused[0], refused[1], refused[2],
-                           refused[3]);
+        kurz::CheckSettings(refused[0], refused[1], refused[2], refused[3]);
     } catch (const kurz::InvalidSettingError& error) {
         storeMessage = error.message();
     }
@@ -776,6 +788,46 @@ void TestKurzWindow::endOfProgram() {
     if (onCard2) {
         QCOMPARE(f.iniBytes(), Bom); // what was typed was not saved
     }
+}
+
+void TestKurzWindow::focusReturnsAfterTheLinkList_data() {
+    QTest::addColumn<bool>("movedMeanwhile");
+    QTest::newRow("closed") << false;
+    QTest::newRow("focus moved in the window meanwhile") << true;
+}
+
+// The link list is a window of its own: closing it gives the focus back to the control that had
+// it when "Links" was clicked, unless the user put it on another control of the window meanwhile.
+void TestKurzWindow::focusReturnsAfterTheLinkList() {
+    QFETCH(bool, movedMeanwhile);
+    WindowFixture f;
+    f.saveSettings("webuser", "geheim", "ftp.example.de", "https://k.example.de/");
+    f.web.setTable("<?php\r\n$conf['x1'] = \"https://example.org/\";\r\n?>\r\n");
+    f.window->show();
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QWidget* starter = f.button("btKuerzen");
+    starter->setFocus();
+    emit f.child<kurz::ClickLabel>("Links")->clicked();
+    auto* list = f.window->findChild<kurz::LinkListDialog*>();
+    QVERIFY(list);
+    QSignalSpy idle(list, &kurz::LinkListDialog::idle);
+    QVERIFY(!list->isBusy() || idle.wait(10000));
+    QApplication::setActiveWindow(list);
+    QVERIFY(QTest::qWaitForWindowActive(list));
+    list->findChild<QLineEdit*>("edSuche")->setFocus();
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("edSuche"));
+    QWidget* expected = starter;
+    if (movedMeanwhile) {
+        expected = f.edit("edmachkurz");
+        expected->setFocus();
+    }
+    QTest::keyClick(list->findChild<QPushButton*>("btLinksClose"), Qt::Key_Space);
+    QTRY_VERIFY(!f.window->findChild<kurz::LinkListDialog*>());
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QVERIFY2(QApplication::focusWidget(), "no focus");
+    QCOMPARE(QApplication::focusWidget()->objectName(), expected->objectName());
 }
 
 QTEST_MAIN(TestKurzWindow)

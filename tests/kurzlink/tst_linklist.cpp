@@ -111,6 +111,7 @@ class TestLinkList : public QObject {
     void withoutSettingsNothingOpens();
     void failedLoadIsReported();
     void untrustedCertificateAskedOnTheWindowsThread();
+    void tableReadOtherwiseByPhpIsReadOnly();
 };
 
 void TestLinkList::listShowsEntriesNewestFirst() {
@@ -388,6 +389,34 @@ void TestLinkList::untrustedCertificateAskedOnTheWindowsThread() {
     QVERIFY(f.settle());
     QCOMPARE(f.dialogs.asked.size(), 1);
     QCOMPARE(f.codes(), QStringList({"2MGwE", "2155K", "hand", "KI72"}));
+}
+
+// A table PHP reads otherwise than kurz (a ?> in a comment ends PHP mode, the next line is
+// printed, not run): listed, but read-only with CheckTable's reason, and nothing is sent.
+void TestLinkList::tableReadOtherwiseByPhpIsReadOnly() {
+    const QByteArray table = "<?php\n"
+                             "$conf['a1'] = \"https://a.example.de/\"; // ?>\n"
+                             "$conf['b2'] = \"https://b.example.de/\";\n";
+    ListFixture f(table);
+    QVERIFY(f.settle());
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.codes(), QStringList({"b2", "a1"}));
+    auto* note = f.list->findChild<QLabel*>("lbNurLesen");
+    QVERIFY(note);
+    QVERIFY(note->isVisibleTo(f.list));
+    QVERIFY2(note->text().startsWith("Nur zum Ansehen: Zeile 2 der Link-Tabelle versteht kurz "
+                                     "nicht sicher so, wie PHP sie liest."),
+             qPrintable(note->text()));
+    QVERIFY(f.list->selectCode(QStringLiteral("a1")));
+    QVERIFY(!f.list->findChild<QPushButton*>("btZielAendern")->isEnabled());
+    QVERIFY(!f.list->findChild<QPushButton*>("btLoeschen")->isEnabled());
+    QVERIFY(f.list->findChild<QPushButton*>("btLinkQr")->isEnabled());
+    // Asked for all the same (a keyboard shortcut, a stale click): refused, nothing sent.
+    f.list->findChild<QLineEdit*>("edZiel")->setText(QStringLiteral("https://c.example.de/"));
+    f.list->changeTarget();
+    QVERIFY(f.settle());
+    QCOMPARE(f.remote(), table);
+    QVERIFY(f.dialogs.texts().join('|').contains("Zeile 2 der Link-Tabelle"));
 }
 
 QTEST_MAIN(TestLinkList)

@@ -64,6 +64,9 @@ class TestPublishWindow : public QObject {
     void closeDuringHungTransfer();
     void trustQuestion_data();
     void trustQuestion();
+    void redirectCheckCancelled();
+    void focusReturnsToTheStarter_data();
+    void focusReturnsToTheStarter();
 };
 
 void TestPublishWindow::windowStaysAlive() {
@@ -251,6 +254,104 @@ void TestPublishWindow::trustQuestion() {
         QCOMPARE(f.web.table(), Table);
         QCOMPARE(f.clipboard.writes, 0);
     }
+}
+
+// The table is up when the resolver is asked: a cancel then stops only the question, and the
+// publish ends as a success.
+void TestPublishWindow::redirectCheckCancelled() {
+    PublishFixture f;
+    f.web.hangAt = QStringLiteral("resolve");
+    f.dialogs.questionAnswer = true;
+    bool asked = false;
+    f.probe.onTick = [&] {
+        if (!asked && f.status() == QStringLiteral("Prüfe die Weiterleitung …")) {
+            asked = true;
+            QTest::keyClick(f.window.get(), Qt::Key_Escape);
+        }
+    };
+    f.click("btupload");
+    QVERIFY(asked);
+    QCOMPARE(f.dialogs.asked, QStringList{CancelQuestion});
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.web.resolved, QStringList{Base + f.code});
+    QCOMPARE(f.web.replaces, 1);
+    QCOMPARE(f.status(), UploadedStatus);
+    QCOMPARE(f.clipboard.text, Base + f.code);
+}
+
+void TestPublishWindow::focusReturnsToTheStarter_data() {
+    QTest::addColumn<QString>("starter");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("expected"); // where the focus is after the run
+    QTest::newRow("Hochladen, uploaded") << "btupload"
+                                         << "success"
+                                         << "btupload";
+    QTest::newRow("Hochladen, failed") << "btupload"
+                                       << "failure"
+                                       << "btupload";
+    QTest::newRow("Hochladen, cancelled") << "btupload"
+                                          << "cancel"
+                                          << "btupload";
+    QTest::newRow("Hochladen, focus moved meanwhile") << "btupload"
+                                                      << "moved"
+                                                      << "edmachkurz";
+    QTest::newRow("Prüfen") << "btPruefen"
+                            << "check"
+                            << "btPruefen";
+    QTest::newRow("Prüfen, cancelled") << "btPruefen"
+                                       << "cancel"
+                                       << "btPruefen";
+}
+
+// Space on a button starts the run; the controls it disables give Qt's focus to another one
+// ("Fertig!" for a publish). Once the run is over, Space goes to the starter again, unless the
+// user put the focus elsewhere meanwhile.
+void TestPublishWindow::focusReturnsToTheStarter() {
+    QFETCH(QString, starter);
+    QFETCH(QString, outcome);
+    QFETCH(QString, expected);
+    PublishFixture f;
+    f.window->show();
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    if (starter == "btPruefen") {
+        f.click("btKonfig");
+    }
+    QPushButton* button = f.button(starter.toLatin1().constData());
+    button->setFocus();
+    QCOMPARE(QApplication::focusWidget(), button);
+    if (outcome == "failure") {
+        f.web.replaceFailure = QStringLiteral("553 Could not create file.");
+    }
+    if (outcome == "cancel") {
+        f.web.hangAt =
+            starter == "btupload" ? QStringLiteral("replace") : QStringLiteral("download");
+        f.dialogs.questionAnswer = true;
+    }
+    QWidget* focusDuringRun = nullptr;
+    bool acted = false;
+    f.probe.onTick = [&] {
+        if (acted || !(f.window->isPublishing() || f.window->isCheckingSettings())) {
+            return;
+        }
+        acted = true;
+        focusDuringRun = QApplication::focusWidget();
+        if (outcome == "cancel") {
+            QTest::keyClick(f.window.get(), Qt::Key_Escape);
+        } else if (outcome == "moved") {
+            f.edit("edmachkurz")->setFocus();
+        }
+    };
+    if (outcome != "cancel") {
+        // Each transfer waits for the window to go round its loop, so the probe sees the run.
+        f.web.before = [&](const QString&) { f.probe.windowTicks(2); };
+    }
+    QTest::keyClick(button, Qt::Key_Space);
+    QVERIFY(acted);
+    QVERIFY(focusDuringRun != button);
+    QWidget* after = QApplication::focusWidget();
+    QVERIFY2(after, "no focus");
+    QCOMPARE(after->objectName(), expected);
 }
 
 QTEST_MAIN(TestPublishWindow)

@@ -93,6 +93,8 @@ class TestSettingsPlace : public QObject {
     void twoSaversLeaveOneWholeFile_data();
     void twoSaversLeaveOneWholeFile();
     void trustKeptBesideTheSettings();
+    void passwordSavedInPlaceOnlyPrivately_data();
+    void passwordSavedInPlaceOnlyPrivately();
 };
 
 void TestSettingsPlace::initTestCase() {
@@ -275,6 +277,47 @@ void TestSettingsPlace::trustKeptBesideTheSettings() {
     const QString trusted = place.config() + QStringLiteral("/kurz/kurz-known-hosts");
     QCOMPARE(modeOf(trusted), 0600);
     QCOMPARE(QDir(place.program()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// In a read-only program folder kurz.ini is written in place: one others may read is made
+// private before the password goes in; into one others may write, the password does not go.
+void TestSettingsPlace::passwordSavedInPlaceOnlyPrivately_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("readable by others") << 0644 << true;
+    QTest::newRow("writable by others") << 0666 << false;
+}
+
+void TestSettingsPlace::passwordSavedInPlaceOnlyPrivately() {
+    QFETCH(int, mode);
+    QFETCH(bool, saved);
+    Place place;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(place.config()));
+    kurz::SaveSettings(place.besideProgram(), Old[0], Old[1], Old[2], Old[3]);
+    QVERIFY(setMode(place.besideProgram(), mode));
+    QVERIFY(setMode(place.program(), 0555));
+    const QByteArray before = bytesOf(place.besideProgram());
+
+    WindowFixture f(place.program());
+    f.click("btKonfig");
+    fill(f, Saved);
+    f.click("btsavekonfig");
+
+    if (saved) {
+        QCOMPARE(f.dialogs.texts(), QStringList());
+        QCOMPARE(modeOf(place.besideProgram()), 0600);
+        QCOMPARE(kurz::LoadSettings(place.besideProgram()).lines().mid(0, 4), Saved);
+    } else {
+        QCOMPARE(f.dialogs.texts(),
+                 QStringList({QStringLiteral("kurz: Die Datei „%1“ dürfen auch andere Benutzer "
+                                             "ändern. Jemand anderes könnte sie verändert haben; "
+                                             "kurz verwendet sie nicht für vertrauenswürdige "
+                                             "Server oder Passwörter. Abhilfe: chmod 600 '%1'")
+                                  .arg(place.besideProgram())}));
+        QCOMPARE(bytesOf(place.besideProgram()), before);
+        QCOMPARE(modeOf(place.besideProgram()), mode);
+    }
+    QCOMPARE(QDir(place.program()).entryList(QDir::Files | QDir::Hidden), QStringList{"kurz.ini"});
 }
 
 QTEST_MAIN(TestSettingsPlace)

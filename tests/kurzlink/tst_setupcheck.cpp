@@ -245,6 +245,8 @@ void TestSetupCheck::faultsNamed_data() {
     QTest::newRow("wrong base address (404)") << "base" << 2 << "gibt es nicht (404)";
     QTest::newRow("base address without scheme") << "no scheme" << 2 << "keine Web-Adresse";
     QTest::newRow("web server down") << "web down" << 2 << "nimmt keine Verbindung an";
+    QTest::newRow("user and password in the base address")
+        << "credentials" << 2 << "Die Basisadresse darf keinen Benutzernamen und kein Passwort";
 }
 
 // The failed step ✗ with its reason, the steps before it ✓, those after it not checked; a
@@ -275,6 +277,11 @@ void TestSetupCheck::faultsNamed() {
         site.window.edit("edBasis")->setText(site.base + QStringLiteral("falsch/"));
     } else if (fault == QLatin1String("no scheme")) {
         site.window.edit("edBasis")->setText(QStringLiteral("127.0.0.1/"));
+    } else if (fault == QLatin1String("credentials")) {
+        // Never sent to the web server as Basic authentication.
+        site.window.edit("edBasis")->setText(site.base.replace(
+            QStringLiteral("//"), QStringLiteral("//") + site.ftp.user() + QLatin1Char(':') +
+                                      site.ftp.password() + QLatin1Char('@')));
     } else if (fault == QLatin1String("web down")) {
         // A port taken and then freed: nobody listens there.
         QVERIFY(closedPort.listen(QHostAddress::LocalHost));

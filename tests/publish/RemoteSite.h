@@ -2,28 +2,81 @@
 
 #include "FtpTestServer.h"
 #include "PyFtpServer.h"
+#include "RealFtpServer.h"
 #include "Remote.h"
 #include "SftpTestServer.h"
 
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 namespace kurz::test {
 
-// One connection kind against its real server on 127.0.0.1: passive FTP and FTPES on
-// pyftpdlib, SFTP on asyncssh with OpenSSH's sftp-server. Known-hosts files live in a
-// temporary folder; the trust question is answered by `trust` and recorded in `asked`.
+// A server software and a connection kind it serves: the test servers (software -1: pyftpdlib
+// for passive FTP and FTPES, asyncssh for SFTP) or one of the servers hosters run
+// (int(RealFtpServer::Software)).
+struct ServerKind {
+    int software = -1;
+    ConnectionKind kind = ConnectionKind::PassiveFtp;
+
+    std::optional<RealFtpServer::Software> real() const {
+        if (software < 0)
+            return std::nullopt;
+        return RealFtpServer::Software(software);
+    }
+    QByteArray label() const {
+        static const char* const kinds[] = {"classic FTP", "passive FTP", "FTPES", "SFTP"};
+        const char* server = software >= 0                  ? RealFtpServer::name(*real())
+                             : kind == ConnectionKind::Sftp ? "asyncssh"
+                                                            : "pyftpdlib";
+        return QByteArray(server) + ", " + kinds[int(kind)];
+    }
+};
+
+// Every server × kind the publishing tests run on. The servers hosters run need root (a local
+// account, chroot); without it they are left out, with a warning.
+inline QList<ServerKind> EveryServerKind() {
+    QList<ServerKind> all;
+    for (ConnectionKind kind :
+         {ConnectionKind::PassiveFtp, ConnectionKind::Ftpes, ConnectionKind::Sftp}) {
+        all.append({-1, kind});
+    }
+    if (geteuid() != 0) {
+        qWarning("not root: vsftpd, ProFTPD, Pure-FTPd and OpenSSH are left out");
+        return all;
+    }
+    for (int software = 0; software <= int(RealFtpServer::Software::OpenSsh); ++software) {
+        for (ConnectionKind kind :
+             {ConnectionKind::PassiveFtp, ConnectionKind::Ftpes, ConnectionKind::Sftp}) {
+            if (RealFtpServer::serves(RealFtpServer::Software(software), kind))
+                all.append({software, kind});
+        }
+    }
+    return all;
+}
+
+// One connection kind against a real server on 127.0.0.1: by default passive FTP and FTPES on
+// pyftpdlib, SFTP on asyncssh with OpenSSH's sftp-server; with a software, that server.
+// Known-hosts files live in a temporary folder; the trust question is answered by `trust` and
+// recorded in `asked`.
 struct RemoteSite {
     explicit RemoteSite(ConnectionKind kind, PyFtpServer::Tls tls = PyFtpServer::Tls::Ca)
-        : kind(kind) {
-        if (kind == ConnectionKind::Sftp)
+        : RemoteSite(ServerKind{-1, kind}, tls) {}
+    explicit RemoteSite(ServerKind serverKind, PyFtpServer::Tls tls = PyFtpServer::Tls::Ca)
+        : kind(serverKind.kind) {
+        if (serverKind.real())
+            server = std::make_unique<RealFtpServer>(*serverKind.real(), kind);
+        else if (kind == ConnectionKind::Sftp)
             server = std::make_unique<SftpTestServer>();
         else if (kind == ConnectionKind::Ftpes)
             server = std::make_unique<PyFtpServer>(tls);
         else
             server = std::make_unique<PyFtpServer>();
-        options.connectMs = 5000;
-        options.stallMs = 5000;
+        // Pure-FTPd answers a wrong password after some seconds on purpose; libcurl counts the
+        // login into the connect time.
+        options.connectMs = serverKind.real() ? 15000 : 5000;
+        options.stallMs = serverKind.real() ? 15000 : 5000;
         options.listenMs = 2000;
         options.replyMs = 5000;
         options.knownHostsFile = folder.filePath(QStringLiteral("kurz-known-hosts"));

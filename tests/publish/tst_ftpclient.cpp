@@ -149,6 +149,35 @@ class TestFtpClient : public QObject {
         QCOMPARE(m_real->files(), QStringList{RemoteName});
     }
 
+    // A table that the stamp taken right before the download shows larger than the download
+    // limit is refused without a transfer; one a byte smaller arrives whole.
+    void tableOverLimitRefusedBeforeTransfer_data() {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a byte too large") << qint64(OldTable.size() - 1) << true;
+        QTest::newRow("exactly the limit") << qint64(OldTable.size()) << false;
+    }
+    void tableOverLimitRefusedBeforeTransfer() {
+        QFETCH(qint64, limit);
+        QFETCH(bool, refused);
+        m_real->setFileContent(RemoteName, OldTable);
+        kurz::RemoteOptions options;
+        options.maxDownloadBytes = limit;
+        const std::unique_ptr<kurz::Remote> remote = kurz::MakeRemote(
+            {kurz::ParseHostSetting(m_real->host()), m_real->user(), m_real->password()}, options,
+            kurz::RemoteHooks());
+        remote->connect();
+        QCOMPARE(remote->stamp(RemoteName)->size, qint64(OldTable.size()));
+        QByteArray received;
+        const QString failure = failureOf([&] { received = remote->download(RemoteName); });
+        remote->disconnect();
+        QCOMPARE(failure,
+                 refused ? QStringLiteral("Die Datei „config.php“ ist zu groß.") : QString());
+        QCOMPARE(received, refused ? QByteArray() : OldTable);
+        QVERIFY(m_real->waitForCommand(QStringLiteral("QUIT")));
+        QCOMPARE(m_real->commands().contains(QStringLiteral("RETR config.php")), !refused);
+    }
+
     // The whole publish as the window runs it, command by command. libcurl announces its own
     // binary mode (TYPE I) before the transfer; TYPE A follows it, so the server transfers in
     // type A, and the client itself converts nothing.
@@ -264,6 +293,13 @@ class TestFtpClient : public QObject {
             << "port-refused"
             << "Get" << true
             << "Der Server lehnt die aktive Datenverbindung ab: 500 Illegal PORT command.";
+        // Active mode: a third party on another address reaches the listening data port before
+        // the server does and hands in its own table.
+        QTest::newRow("data connection from a rival")
+            << "rival-data-connection"
+            << "Get" << true
+            << "Eine fremde Datenverbindung von 127.0.0.2 wurde abgewiesen; sie kam nicht vom "
+               "Server 127.0.0.1.";
         QTest::newRow("no data connection for RETR")
             << "no-data-connection"
             << "Get" << true << "Zeitüberschreitung bei der Annahme.";
@@ -274,6 +310,12 @@ class TestFtpClient : public QObject {
             << "stor-refused"
             << "Put" << true
             << "Die Datei „config.php“ kann nicht gespeichert werden: 553 Could not create file.";
+        // No store over the table when the space is used up: that could leave it cut off.
+        QTest::newRow("temporary upload over quota")
+            << "temp-stor-quota"
+            << "Put" << true
+            << "Die Datei „config.php“ kann nicht gespeichert werden: 552 Storage allocation "
+               "exceeded.";
         QTest::newRow("dropped during download")
             << "drop-download"
             << "Get" << true << "Die Verbindung zum Server wurde unterbrochen.";
@@ -311,7 +353,10 @@ class TestFtpClient : public QObject {
         QVERIFY(!client.isConnected());
         if (tableExists)
             QCOMPARE(server.fileContent(RemoteName), OldTable);
-        QVERIFY(!server.commands().contains(QStringLiteral("STOR config.php")));
+        // The table is stored under its own name only as the fallback for a refused temporary
+        // upload, which that server refuses as well.
+        QCOMPARE(server.commands().contains(QStringLiteral("STOR config.php")),
+                 scenario == QLatin1String("stor-refused"));
     }
 
     // The reply codes around a transfer, and where libcurl decides: it takes 125 and 150 before
@@ -410,6 +455,66 @@ class TestFtpClient : public QObject {
         QCOMPARE(commands.mid(refused + 1, 5),
                  (QStringList{"PORT 127,0,0,1,p1,p2", "TYPE A", "STOR config.php",
                               "DELE config.php.TEMP", "QUIT"}));
+    }
+
+    // An account that may overwrite the table but not create files (553 to the STOR of the
+    // temporary name) gets the table stored directly.
+    void temporaryNameRefusedFallsBackToDirectStore() {
+        ScriptedFtpServer server(QStringLiteral("temp-stor-refused"));
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        server.setFileContent(RemoteName, OldTable);
+        CurlFtpClient client(TestTimeouts);
+        connectTo(client, server);
+        client.Put(NewTable, RemoteName);
+        client.Disconnect();
+        QCOMPARE(server.fileContent(RemoteName), NewTable);
+        QCOMPARE(server.files(), QStringList{RemoteName});
+        QVERIFY(server.waitForCommand(QStringLiteral("QUIT")));
+        const QStringList commands = normalized(server.commands());
+        const qsizetype refused = commands.indexOf(QStringLiteral("STOR config.php.TEMP"));
+        QVERIFY(refused > 0);
+        QCOMPARE(commands.mid(refused + 1, 4),
+                 (QStringList{"PORT 127,0,0,1,p1,p2", "TYPE A", "STOR config.php",
+                              "DELE config.php.TEMP"}));
+    }
+
+    // A download that trickles in (2 bytes a second, never stalling) and an upload the server
+    // takes in as slowly end at the transfer's deadline, here shortened to a second plus one per
+    // 4 KiB; the reply time-out is longer, so the deadline ends them. Nothing is stored.
+    void tricklingTransferEndsAtDeadline_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("download") << "trickling-data"
+                                  << "Get";
+        QTest::newRow("upload") << "trickling-upload"
+                                << "Put";
+    }
+    void tricklingTransferEndsAtDeadline() {
+        QFETCH(QString, scenario);
+        QFETCH(QString, step);
+        ScriptedFtpServer server(scenario);
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        server.setFileContent(RemoteName, OldTable);
+        kurz::RemoteOptions options;
+        options.listenMs = TestTimeouts.listenMs;
+        options.replyMs = 10000;
+        options.transferBaseMs = 1000;
+        CurlFtpClient client(options);
+        connectTo(client, server);
+        QCOMPARE(failureOf([&] {
+                     if (step == QLatin1String("Get"))
+                         client.Get(RemoteName);
+                     else
+                         client.Put(NewTable, RemoteName);
+                 }),
+                 QStringLiteral("Die Übertragung von „config.php“ dauert zu lange und wurde "
+                                "abgebrochen."));
+        client.Disconnect();
+        QCOMPARE(server.fileContent(RemoteName), OldTable);
+        if (step == QLatin1String("Get")) {
+            QVERIFY2(server.waitForCommand(QStringLiteral("(client left)"), 35000),
+                     qPrintable(server.commands().join(u',')));
+        }
     }
 
     // An upload that fails while the connection stands leaves no temporary file behind.

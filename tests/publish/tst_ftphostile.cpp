@@ -28,11 +28,14 @@ const QByteArray NewTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\"
                             "$conf['hostil'] = \"https://example.org/neu\";\r\n?>\r\n";
 
 // Short time-outs, so that a server that never answers costs a second; the program keeps 10 s
-// and 60 s. The endless scenarios give up by themselves after 30 s, far later.
+// and 60 s, and 2 minutes for the base of a transfer's deadline (3 s here, so that a busy machine
+// still moves the small tables in time). The endless scenarios give up by themselves after 30 s,
+// far later.
 kurz::RemoteOptions testOptions(qint64 maxDownloadBytes) {
     kurz::RemoteOptions options;
     options.listenMs = 1000;
     options.replyMs = 1000;
+    options.transferBaseMs = 3000;
     options.maxDownloadBytes = maxDownloadBytes;
     return options;
 }
@@ -148,6 +151,11 @@ class TestFtpHostile : public QObject {
             << "endless-data-until-left" << mib << Outcome::DownloadBox << tooBig << true;
         QTest::newRow("endless data, the program's limit")
             << "endless-data-until-left" << standard << Outcome::DownloadBox << tooBig << true;
+        QTest::newRow("data trickling in")
+            << "trickling-data" << standard << Outcome::DownloadBox << "dauert zu lange" << true;
+        QTest::newRow("data connection from a rival")
+            << "rival-data-connection" << standard << Outcome::DownloadBox
+            << "fremde Datenverbindung von 127.0.0.2" << false;
         QTest::newRow("download dropped half-way")
             << "drop-download" << standard << Outcome::DownloadBox << "" << false;
         QTest::newRow("upload dropped half-way")

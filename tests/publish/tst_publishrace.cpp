@@ -1,9 +1,9 @@
-// Several publishers at once against real servers, each a process of its own (kurz_publisher):
-// with the lock every entry arrives; without it entries are lost. Crashed publishers leave a
-// lock that the next one breaks, exactly once.
-#include "PyFtpServer.h"
+// Several publishers at once against real servers, each a process of its own (kurz_publisher),
+// on every server × kind: the test servers (pyftpdlib, asyncssh) and the servers hosters run
+// (vsftpd, ProFTPD, Pure-FTPd, OpenSSH). With the lock every entry arrives; without it entries
+// are lost. Crashed publishers leave a lock that the next one breaks, exactly once.
+#include "RemoteSite.h"
 #include "RemoteTable.h"
-#include "SftpTestServer.h"
 #include "TableChangeTexts.h"
 
 #include <QDeadlineTimer>
@@ -14,6 +14,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
+#include <utime.h>
+
+using kurz::ConnectionKind;
+using kurz::test::RealFtpServer;
+using kurz::test::ServerKind;
+
+Q_DECLARE_METATYPE(kurz::test::ServerKind)
 
 namespace {
 
@@ -21,26 +29,31 @@ const QString Table = QStringLiteral("config.php");
 const QString Lock = QStringLiteral("config.php.lock");
 constexpr int ProcessTimeoutMs = 120000;
 
-// The web space of one connection kind, served by a real server on 127.0.0.1.
+// The web space of one server × kind, served on 127.0.0.1.
 class WebSpace {
   public:
-    explicit WebSpace(const QString& kind) {
-        if (kind == QLatin1String("ftp")) {
-            m_server = std::make_unique<kurz::test::PyFtpServer>();
-        } else if (kind == QLatin1String("sftp")) {
+    explicit WebSpace(const ServerKind& site) {
+        if (site.real()) {
+            m_server = std::make_unique<RealFtpServer>(*site.real(), site.kind);
+        } else if (site.kind == ConnectionKind::Sftp) {
             m_server = std::make_unique<kurz::test::SftpTestServer>();
+        } else {
+            m_server = std::make_unique<kurz::test::PyFtpServer>(
+                site.kind == ConnectionKind::Ftpes ? kurz::test::PyFtpServer::Tls::Ca
+                                                   : kurz::test::PyFtpServer::Tls::None);
         }
-        m_prefix = kind + QStringLiteral("://");
+        static const char* const prefixes[] = {"", "ftp://", "ftpes://", "sftp://"};
+        m_prefix = QString::fromLatin1(prefixes[int(site.kind)]);
+        m_tls = site.kind == ConnectionKind::Ftpes;
     }
-    QString error() const {
-        if (!m_server) {
-            return QStringLiteral("no server for this kind");
-        }
-        return m_server->isRunning() ? QString() : m_server->errorString();
-    }
+    QString error() const { return m_server->isRunning() ? QString() : m_server->errorString(); }
     QString host() const { return m_prefix + m_server->host() + QLatin1Char('/'); }
     QString user() const { return m_server->user(); }
     QString password() const { return m_server->password(); }
+    // The test CA for FTPES; empty otherwise.
+    QString caFile() const {
+        return m_tls ? m_server->filePath(QStringLiteral("ca.pem")) : QString();
+    }
     QString dir() const { return m_server->webDir(); }
     QString path(const QString& name) const { return dir() + QLatin1Char('/') + name; }
     // A known-hosts file of its own for each publisher, outside the web space.
@@ -58,8 +71,15 @@ class WebSpace {
   private:
     std::unique_ptr<kurz::test::FtpTestServer> m_server;
     QString m_prefix;
+    bool m_tls = false;
     QTemporaryDir m_folder;
 };
+
+void addServerKinds() {
+    QTest::addColumn<ServerKind>("serverKind");
+    for (const ServerKind& site : kurz::test::EveryServerKind())
+        QTest::newRow(site.label().constData()) << site;
+}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -77,6 +97,13 @@ QByteArray putStarterTable(const WebSpace& space) {
     return table;
 }
 
+QStringList caOption(const WebSpace& space) {
+    if (space.caFile().isEmpty()) {
+        return {};
+    }
+    return {QStringLiteral("--ca"), space.caFile()};
+}
+
 // One kurz_publisher process.
 class Publisher {
   public:
@@ -89,7 +116,7 @@ class Publisher {
                         QStringList{"--host", space.host(), "--user", space.user(), "--prefix",
                                     prefix, "--count", QString::number(count), "--trust",
                                     "--known-hosts", space.knownHosts(prefix)} +
-                            extra);
+                            caOption(space) + extra);
     }
     ~Publisher() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -162,17 +189,12 @@ bool phpAccepts(const QString& path) {
            php.exitCode() == 0;
 }
 
-// Waits until the lock folder is older than ageMs by the file system's clock, which is the
-// server's here.
-bool waitUntilOlder(const QString& path, int ageMs) {
-    QDeadlineTimer deadline(ageMs + 10000);
-    while (QFileInfo(path).lastModified().msecsTo(QDateTime::currentDateTime()) <= ageMs) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QTest::qWait(100);
-    }
-    return true;
+// Makes the folder look as if made minutes ago, as a lock left by a publisher that crashed
+// then: every server tells its time from the file system.
+bool ageFolder(const QString& path, int minutes) {
+    const time_t then = time(nullptr) - time_t(minutes) * 60;
+    const struct utimbuf times { then, then };
+    return utime(QFile::encodeName(path).constData(), &times) == 0;
 }
 
 QString text(const char16_t* message) {
@@ -189,28 +211,33 @@ class TestPublishRace : public QObject {
     void fourPublishers();
     void crashedPublisher_data();
     void crashedPublisher();
+    void lockStaysTaken_data();
     void lockStaysTaken();
     void cancelReleasesLock_data();
     void cancelReleasesLock();
 };
 
 void TestPublishRace::fourPublishers_data() {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<ServerKind>("serverKind");
     QTest::addColumn<bool>("lock");
-    QTest::newRow("ftp, with the lock") << "ftp" << true;
-    QTest::newRow("ftp, without the lock: entries lost") << "ftp" << false;
-    QTest::newRow("sftp, with the lock") << "sftp" << true;
-    QTest::newRow("sftp, without the lock: entries lost") << "sftp" << false;
+    for (const ServerKind& site : kurz::test::EveryServerKind()) {
+        QTest::addRow("%s, with the lock", site.label().constData()) << site << true;
+        // The race itself needs showing once per protocol family.
+        if (!site.real() && site.kind != ConnectionKind::Ftpes) {
+            QTest::addRow("%s, without the lock: entries lost", site.label().constData())
+                << site << false;
+        }
+    }
 }
 
 // 4 processes × 25 publishes at the same time. With the lock every entry arrives once and
 // nothing is left beside the table; without it (and without the check before the replace)
 // entries are lost, which shows that the run does race.
 void TestPublishRace::fourPublishers() {
-    QFETCH(QString, kind);
+    QFETCH(ServerKind, serverKind);
     QFETCH(bool, lock);
 
-    WebSpace space(kind);
+    WebSpace space(serverKind);
     QVERIFY2(space.error().isEmpty(), qPrintable(space.error()));
     QVERIFY(!putStarterTable(space).isEmpty());
 
@@ -249,23 +276,25 @@ void TestPublishRace::fourPublishers() {
 }
 
 void TestPublishRace::crashedPublisher_data() {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<ServerKind>("serverKind");
     QTest::addColumn<int>("followers");
-    QTest::addColumn<int>("staleMs");
-    // One follower finds the lock young and waits: its stale age leaves room for a slow start.
-    QTest::newRow("ftp, the next publisher breaks the stale lock") << "ftp" << 1 << 5000;
-    QTest::newRow("ftp, two publishers race for one stale lock") << "ftp" << 2 << 2000;
-    QTest::newRow("sftp, two publishers race for one stale lock") << "sftp" << 2 << 2000;
+    for (const ServerKind& site : kurz::test::EveryServerKind()) {
+        QTest::addRow("%s, the next publisher breaks the stale lock", site.label().constData())
+            << site << 1;
+        QTest::addRow("%s, two publishers race for one stale lock", site.label().constData())
+            << site << 2;
+    }
 }
 
 // A publisher killed while it holds the lock leaves it behind; the next publishers wait, one
-// of them removes it once it is older than the stale age, and both publish.
+// of them removes it once it is older than the stale age (two minutes, by the server's clock),
+// and both publish. The lock is aged on the file system, as if the crash were long ago: vsftpd
+// tells a folder's time only to the minute.
 void TestPublishRace::crashedPublisher() {
-    QFETCH(QString, kind);
+    QFETCH(ServerKind, serverKind);
     QFETCH(int, followers);
-    QFETCH(int, staleMs);
 
-    WebSpace space(kind);
+    WebSpace space(serverKind);
     QVERIFY2(space.error().isEmpty(), qPrintable(space.error()));
     QVERIFY(!putStarterTable(space).isEmpty());
 
@@ -275,16 +304,21 @@ void TestPublishRace::crashedPublisher() {
     crashing.kill();
     QVERIFY(QFileInfo(space.path(Lock)).isDir());
 
-    const QStringList extra{
-        "--stale-ms", QString::number(staleMs), "--retry-ms", "100", "--wait-ms", "30000"};
+    const QStringList extra{"--retry-ms", "100", "--wait-ms", "60000"};
     if (followers == 2) {
         // Both find the lock stale at their first look.
-        QVERIFY(waitUntilOlder(space.path(Lock), staleMs + 1000));
+        QVERIFY(ageFolder(space.path(Lock), 10));
     }
     std::vector<std::unique_ptr<Publisher>> next;
     for (int i = 0; i < followers; ++i) {
         next.push_back(
             std::make_unique<Publisher>(space, QStringLiteral("next%1x").arg(i), 1, extra));
+    }
+    if (followers == 1) {
+        // It finds the lock young and waits; then the crash lies long back.
+        QVERIFY2(next[0]->waitForLine(QStringLiteral("NOTE ") + text(kurz::tabletext::LockWaiting)),
+                 qPrintable(next[0]->lines().join('\n')));
+        QVERIFY(ageFolder(space.path(Lock), 10));
     }
     int broken = 0;
     QStringList published;
@@ -294,9 +328,6 @@ void TestPublishRace::crashedPublisher() {
         published += publisher->published();
     }
     QCOMPARE(broken, 1);
-    if (followers == 1) {
-        QVERIFY(next[0]->notes().contains(text(kurz::tabletext::LockWaiting)));
-    }
     QStringList codes = codesIn(readFile(space.path(Table)));
     codes.sort();
     published.sort();
@@ -305,9 +336,15 @@ void TestPublishRace::crashedPublisher() {
     QVERIFY(phpAccepts(space.path(Table)));
 }
 
-// A lock that stays taken beyond the wait: the error of step Lock, nothing uploaded.
+void TestPublishRace::lockStaysTaken_data() {
+    addServerKinds();
+}
+
+// A young lock that stays taken beyond the wait: the error of step Lock, nothing uploaded, and
+// trying later can help, so the message says so.
 void TestPublishRace::lockStaysTaken() {
-    WebSpace space(QStringLiteral("ftp"));
+    QFETCH(ServerKind, serverKind);
+    WebSpace space(serverKind);
     QVERIFY2(space.error().isEmpty(), qPrintable(space.error()));
     const QByteArray table = putStarterTable(space);
     QVERIFY(!table.isEmpty());
@@ -325,16 +362,14 @@ void TestPublishRace::lockStaysTaken() {
 }
 
 void TestPublishRace::cancelReleasesLock_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("ftp") << "ftp";
-    QTest::newRow("sftp") << "sftp";
+    addServerKinds();
 }
 
 // The user cancels while the publisher holds the lock: nothing uploaded, the lock released.
 void TestPublishRace::cancelReleasesLock() {
-    QFETCH(QString, kind);
+    QFETCH(ServerKind, serverKind);
 
-    WebSpace space(kind);
+    WebSpace space(serverKind);
     QVERIFY2(space.error().isEmpty(), qPrintable(space.error()));
     const QByteArray table = putStarterTable(space);
     QVERIFY(!table.isEmpty());

@@ -1,7 +1,9 @@
-// Passive FTP, FTPES and SFTP against real servers on 127.0.0.1: a publish byte for byte, the
-// failures a user meets (wrong password, missing table, server gone in the middle of the upload,
-// a cancel), the folder of the Host setting, and the folder and rename operations of the lock.
-// Proxy variables point at a dead address throughout: no kind may use them.
+// Passive FTP, FTPES and SFTP against real servers on 127.0.0.1, every case on every server ×
+// kind: the test servers (pyftpdlib, asyncssh) and the servers hosters run (vsftpd, ProFTPD,
+// Pure-FTPd, OpenSSH). A publish byte for byte, the failures a user meets (wrong password,
+// missing table, server gone in the middle of the upload, a cancel), the folder of the Host
+// setting, and the folder and rename operations of the lock. Proxy variables point at a dead
+// address throughout: no kind may use them.
 #include "KurzError.h"
 #include "RemoteSite.h"
 #include "RemoteTable.h"
@@ -14,6 +16,7 @@ using namespace kurz;
 using namespace kurz::test;
 
 Q_DECLARE_METATYPE(ConnectionKind)
+Q_DECLARE_METATYPE(kurz::test::ServerKind)
 
 namespace {
 
@@ -30,19 +33,31 @@ QString failureOf(const std::function<void()>& f) {
     return QString();
 }
 
-void addKinds() {
-    QTest::addColumn<ConnectionKind>("kind");
-    QTest::newRow("passive FTP") << ConnectionKind::PassiveFtp;
-    QTest::newRow("FTPES") << ConnectionKind::Ftpes;
-    QTest::newRow("SFTP") << ConnectionKind::Sftp;
+void addServerKinds() {
+    QTest::addColumn<ServerKind>("serverKind");
+    for (const ServerKind& site : EveryServerKind())
+        QTest::newRow(site.label().constData()) << site;
 }
 
-// What the server stores of bytes uploaded: pyftpdlib stores CR LF as LF under TYPE A, SFTP
-// keeps every byte.
-QByteArray storedForm(ConnectionKind kind, QByteArray bytes) {
-    if (kind != ConnectionKind::Sftp)
+bool is(const ServerKind& site, RealFtpServer::Software software) {
+    return site.real() == software;
+}
+
+// What the server stores of bytes uploaded under TYPE A. pyftpdlib, ProFTPD and Pure-FTPd store
+// CR LF as LF; vsftpd ignores TYPE A and stores the bytes as sent, like every SFTP server.
+QByteArray storedForm(const ServerKind& site, QByteArray bytes) {
+    if (site.kind != ConnectionKind::Sftp && !is(site, RealFtpServer::Software::Vsftpd))
         bytes.replace("\r\n", "\n");
     return bytes;
+}
+
+// What a download gives of a stored file under TYPE A. pyftpdlib, ProFTPD and Pure-FTPd send
+// every line end as CR LF (Pure-FTPd puts a CR before every LF, even after a CR; kurz takes its
+// CR CR LF as one line end); vsftpd sends the bytes as stored, like every SFTP server.
+QByteArray sentForm(const ServerKind& site, QByteArray bytes) {
+    if (site.kind == ConnectionKind::Sftp || is(site, RealFtpServer::Software::Vsftpd))
+        return bytes;
+    return bytes.replace("\r\n", "\n").replace("\n", "\r\n");
 }
 
 // A table of about 8 MB: its upload is still running when the first progress report comes.
@@ -71,7 +86,7 @@ class TestRemoteKinds : public QObject {
     }
 
     void publishesByteForByte_data() {
-        QTest::addColumn<ConnectionKind>("kind");
+        QTest::addColumn<ServerKind>("serverKind");
         QTest::addColumn<QByteArray>("table");
         const QList<QPair<const char*, QByteArray>> tables = {
             {"UTF-8 with mark, CR LF", "\xEF\xBB\xBF<?php\r\n$conf['\xC3\xA4'] = "
@@ -80,23 +95,20 @@ class TestRemoteKinds : public QObject {
              "<?php\r\n$conf['\xE4'] = \"https://example.org/\xFC\";\r\n?>\r\n"},
             {"windows-1252, LF", "<?php\n$conf['a'] = \"https://example.org/a\";\n?>\n"},
         };
-        const QList<QPair<const char*, ConnectionKind>> kinds = {
-            {"passive FTP", ConnectionKind::PassiveFtp},
-            {"FTPES", ConnectionKind::Ftpes},
-            {"SFTP", ConnectionKind::Sftp},
-        };
-        for (const auto& kind : kinds) {
+        for (const ServerKind& site : EveryServerKind()) {
             for (const auto& table : tables)
-                QTest::addRow("%s, %s", kind.first, table.first) << kind.second << table.second;
+                QTest::addRow("%s, %s", site.label().constData(), table.first)
+                    << site << table.second;
         }
     }
     // Download, one entry before the last line, upload: as the window publishes. FTP kinds
-    // transfer in type A (the server sends CR LF and stores its own line ends); SFTP moves the
-    // exact bytes both ways.
+    // transfer in type A (what the server does with line ends is its own: storedForm,
+    // sentForm); SFTP moves the exact bytes both ways.
     void publishesByteForByte() {
-        QFETCH(ConnectionKind, kind);
+        QFETCH(ServerKind, serverKind);
         QFETCH(QByteArray, table);
-        RemoteSite site(kind);
+        const ConnectionKind kind = serverKind.kind;
+        RemoteSite site(serverKind);
         QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
         site.server->setFileContent(Table, table);
 
@@ -104,29 +116,27 @@ class TestRemoteKinds : public QObject {
         remote->connect();
         const QByteArray downloaded = remote->download(Table);
         remote->disconnect();
-        QByteArray expectedDownload = table;
-        if (kind != ConnectionKind::Sftp)
-            expectedDownload.replace("\r\n", "\n").replace("\n", "\r\n");
-        QCOMPARE(downloaded, expectedDownload);
+        QCOMPARE(downloaded, sentForm(serverKind, table));
 
         TextLineList lines;
         lines.loadFromBytes(downloaded);
+        QCOMPARE(lines.count(), 3); // no empty line from the line ends the server sent
         lines.insert(lines.count() - 1, Entry);
         const QByteArray upload = lines.saveToBytes();
         remote->connect();
         remote->replace(upload, Table);
         remote->disconnect();
 
-        QCOMPARE(site.server->fileContent(Table), storedForm(kind, upload));
+        QCOMPARE(site.server->fileContent(Table), storedForm(serverKind, upload));
         QCOMPARE(site.server->files(), QStringList{Table});
         // A certificate of a known authority and a new SSH host key: only the key is asked for.
         QCOMPARE(site.asked.size(), kind == ConnectionKind::Sftp ? 1 : 0);
     }
 
-    void wrongPassword_data() { addKinds(); }
+    void wrongPassword_data() { addServerKinds(); }
     void wrongPassword() {
-        QFETCH(ConnectionKind, kind);
-        RemoteSite site(kind);
+        QFETCH(ServerKind, serverKind);
+        RemoteSite site(serverKind);
         QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
         site.password = QStringLiteral("falsch");
         auto remote = site.remote();
@@ -135,10 +145,10 @@ class TestRemoteKinds : public QObject {
         QVERIFY(!failure.contains(QStringLiteral("falsch")));
     }
 
-    void missingTable_data() { addKinds(); }
+    void missingTable_data() { addServerKinds(); }
     void missingTable() {
-        QFETCH(ConnectionKind, kind);
-        RemoteSite site(kind);
+        QFETCH(ServerKind, serverKind);
+        RemoteSite site(serverKind);
         QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
         auto remote = site.remote();
         remote->connect();
@@ -151,10 +161,10 @@ class TestRemoteKinds : public QObject {
 
     // The server is killed while the new table is on its way: the remote table is the old one,
     // whole, and the upload fails with a message.
-    void serverGoneDuringUpload_data() { addKinds(); }
+    void serverGoneDuringUpload_data() { addServerKinds(); }
     void serverGoneDuringUpload() {
-        QFETCH(ConnectionKind, kind);
-        RemoteSite site(kind);
+        QFETCH(ServerKind, serverKind);
+        RemoteSite site(serverKind);
         QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
         site.server->setFileContent(Table, OldTable);
         auto remote = site.remote();
@@ -170,10 +180,10 @@ class TestRemoteKinds : public QObject {
     }
 
     // A cancel during the upload ends it with PublishCancelled; the table stays the old one.
-    void cancelDuringUpload_data() { addKinds(); }
+    void cancelDuringUpload_data() { addServerKinds(); }
     void cancelDuringUpload() {
-        QFETCH(ConnectionKind, kind);
-        RemoteSite site(kind);
+        QFETCH(ServerKind, serverKind);
+        RemoteSite site(serverKind);
         QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
         site.server->setFileContent(Table, OldTable);
         auto remote = site.remote();
@@ -191,10 +201,10 @@ class TestRemoteKinds : public QObject {
 
     // "/k/" in the Host setting: the table in folder k is published, the one in the login
     // folder stays untouched.
-    void folderInHostSetting_data() { addKinds(); }
+    void folderInHostSetting_data() { addServerKinds(); }
     void folderInHostSetting() {
-        QFETCH(ConnectionKind, kind);
-        RemoteSite site(kind);
+        QFETCH(ServerKind, serverKind);
+        RemoteSite site(serverKind);
         QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
         QVERIFY(QDir(site.server->webDir()).mkdir(QStringLiteral("k")));
         site.server->setFileContent(Table, OldTable);
@@ -205,15 +215,15 @@ class TestRemoteKinds : public QObject {
         remote->replace("<?php\r\n$conf['k'] = \"x\";\r\n?>\r\n", Table);
         remote->disconnect();
         QCOMPARE(site.server->fileContent(QStringLiteral("k/") + Table),
-                 storedForm(kind, "<?php\r\n$conf['k'] = \"x\";\r\n?>\r\n"));
+                 storedForm(serverKind, "<?php\r\n$conf['k'] = \"x\";\r\n?>\r\n"));
         QCOMPARE(site.server->fileContent(Table), OldTable);
     }
 
     // What the lock builds on: a folder made once only, its server time, rename, removal.
-    void lockOperations_data() { addKinds(); }
+    void lockOperations_data() { addServerKinds(); }
     void lockOperations() {
-        QFETCH(ConnectionKind, kind);
-        RemoteSite site(kind);
+        QFETCH(ServerKind, serverKind);
+        RemoteSite site(serverKind);
         QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
         site.server->setFileContent(Table, OldTable);
         const QString lock = QStringLiteral("config.php.lock");
@@ -222,9 +232,10 @@ class TestRemoteKinds : public QObject {
         QVERIFY(remote->makeFolder(lock));
         QVERIFY(!remote->makeFolder(lock));
         const std::optional<RemoteStamp> folder = remote->stamp(lock);
+        // vsftpd tells a folder's time only in LIST: to the minute, in its local time.
         QVERIFY(folder.has_value());
         QVERIFY(folder->modified.isValid());
-        QVERIFY(qAbs(folder->modified.secsTo(QDateTime::currentDateTimeUtc())) < 3600);
+        QVERIFY(qAbs(folder->modified.secsTo(QDateTime::currentDateTimeUtc())) < 14 * 3600);
         const std::optional<RemoteStamp> file = remote->stamp(Table);
         QVERIFY(file.has_value());
         QCOMPARE(file->size, qint64(OldTable.size()));

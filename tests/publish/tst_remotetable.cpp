@@ -265,7 +265,16 @@ void TestRemoteTable::oldLock() {
         QCOMPARE(remote.bytes(Table), withNewLine(StartTable));
         QVERIFY(remote.folders().isEmpty());
     } else {
-        QVERIFY_THROWS_EXCEPTION(kurz::RemoteTableError, run(remote));
+        // Waiting helps only where the lock's age is known; otherwise the message says which
+        // folder to delete.
+        const char16_t* expected = tellsTimes && tellsOfFolders ? kurz::tabletext::LockStillTaken
+                                                                : kurz::tabletext::LockAgeUnknown;
+        try {
+            run(remote);
+            QFAIL("published past a taken lock");
+        } catch (const kurz::RemoteTableError& error) {
+            QCOMPARE(error.message(), text(expected).arg(1).arg(Lock));
+        }
         QCOMPARE(run.notes, QStringList{text(kurz::tabletext::LockWaiting)});
         QCOMPARE(remote.folders(), QStringList{Lock});
     }

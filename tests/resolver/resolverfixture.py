@@ -297,3 +297,133 @@ class PhpServer:
             os.killpg(self.process.pid, number)
         except ProcessLookupError:
             pass  # the whole group has ended already
+
+
+README = os.path.join(SOURCE_DIR, "README.md")
+PHP_FPM = "/usr/sbin/php-fpm8.2"
+
+
+def readme_nginx_block():
+    """The nginx block of the README for the folder k/, as a user copies it."""
+    with open(README, encoding="utf-8") as source:
+        lines = source.read().splitlines()
+    start = next(i for i, line in enumerate(lines) if line.strip().startswith("location ^~ /k/"))
+    block = []
+    for line in lines[start:]:
+        if line and not line.startswith("    "):
+            break
+        block.append(line[4:])
+    return "\n".join(block).strip() + "\n"
+
+
+def nginx_available():
+    return shutil.which("nginx") is not None and os.path.exists(PHP_FPM)
+
+
+FPM_CONFIG = """\
+[global]
+pid = {root}/php-fpm.pid
+error_log = {root}/php-fpm.log
+daemonize = no
+[kurz]
+{user}
+listen = {root}/php-fpm.sock
+listen.mode = 0666
+pm = static
+pm.max_children = 2
+catch_workers_output = yes
+php_admin_value[error_log] = {root}/php-error.log
+"""
+
+NGINX_CONFIG = """\
+daemon off;
+worker_processes 1;
+pid {root}/nginx.pid;
+error_log {root}/error.log warn;
+{user}
+events {{ worker_connections 64; }}
+http {{
+    include /etc/nginx/mime.types;
+    default_type application/octet-stream;
+    access_log off;
+    client_body_temp_path {root}/body;
+    fastcgi_temp_path {root}/fastcgi;
+    proxy_temp_path {root}/proxy;
+    uwsgi_temp_path {root}/uwsgi;
+    scgi_temp_path {root}/scgi;
+    server {{
+        listen {host}:{port};
+        root {docroot};
+        index index.html index.php;
+        location / {{
+            try_files $uri $uri/ =404;
+        }}
+        # The hoster's own rule for PHP files, which the README's block must override for k/.
+        location ~ \\.php$ {{
+            include snippets/fastcgi-php.conf;
+            fastcgi_pass unix:/run/php/php-fpm.sock;
+        }}
+{block}
+    }}
+}}
+"""
+
+
+class Nginx:
+    """A private nginx over docroot with the README's block for k/ beside a hoster's general PHP
+    location, and a private PHP-FPM pool behind both; as root both serve as nobody."""
+
+    def __init__(self, docroot):
+        self.root = os.path.join(os.path.dirname(docroot), "nginx")
+        os.makedirs(self.root, exist_ok=True)
+        os.chmod(self.root, 0o755)
+        socket_path = os.path.join(self.root, "php-fpm.sock")
+        as_root = os.geteuid() == 0
+        with open(os.path.join(self.root, "php-fpm.conf"), "w") as config:
+            config.write(FPM_CONFIG.format(
+                root=self.root, user="user = nobody\ngroup = nogroup" if as_root else ""))
+        self.fpm = subprocess.Popen(
+            [PHP_FPM, "--nodaemonize", "--fpm-config", os.path.join(self.root, "php-fpm.conf")],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            if os.path.exists(socket_path) or self.fpm.poll() is not None:
+                break
+            time.sleep(0.05)
+        # Relative includes (snippets/fastcgi-php.conf, fastcgi.conf) as in /etc/nginx.
+        for name in ("snippets", "fastcgi.conf"):
+            if not os.path.lexists(os.path.join(self.root, name)):
+                os.symlink(os.path.join("/etc/nginx", name), os.path.join(self.root, name))
+        block = readme_nginx_block().replace("unix:/run/php/php-fpm.sock", "unix:" + socket_path)
+        block = "\n".join("        " + line for line in block.splitlines())
+        for _ in range(5):
+            self.port = free_port()
+            with open(os.path.join(self.root, "nginx.conf"), "w") as config:
+                config.write(NGINX_CONFIG.format(
+                    root=self.root, host=HOST, port=self.port, docroot=docroot, block=block,
+                    user="user nobody nogroup;" if as_root else ""))
+            self.process = subprocess.Popen(
+                ["nginx", "-p", self.root, "-e", os.path.join(self.root, "error.log"), "-c",
+                 os.path.join(self.root, "nginx.conf")],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if wait_until_listening(self.process, self.port):
+                return
+            self._stop(self.process)
+        self._stop(self.fpm)
+        raise RuntimeError("nginx did not start:\n" + self.log())
+
+    def log(self):
+        return "".join(read_log(os.path.join(self.root, name))
+                       for name in ("error.log", "php-fpm.log", "php-error.log"))
+
+    @staticmethod
+    def _stop(process):
+        process.terminate()
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+    def stop(self):
+        self._stop(self.process)
+        self._stop(self.fpm)

@@ -15,6 +15,9 @@ from resolverfixture import Apache, WebSpace, apache_available, request
 
 SECRET = b"geheim-4711"
 LINK = "https://example.com/ziel"
+# A path on the web space's own server: Apache must send it as the relative Location it is, not
+# answer it by an internal redirect.
+OWN_SERVER_LINK = "/docs/Plan A neu.pdf"
 
 # Files that can lie beside the table: kurz's upload under a temporary name, the table set
 # aside during an SFTP publish, the lock of a publish, a broken lock renamed and the folder that
@@ -44,7 +47,7 @@ class ApacheTest(unittest.TestCase):
         self.folder = os.path.join(self.docroot, "k")
         os.rename(self.web.path, self.folder)
         self.web.path = self.folder
-        self.web.write_table([("Ab3", LINK)])
+        self.web.write_table([("Ab3", LINK), ("Rel", OWN_SERVER_LINK)])
         for name in LEFTOVERS:
             os.makedirs(os.path.dirname(self.web.file(name)), exist_ok=True)
             with open(self.web.file(name), "wb") as leftover:
@@ -66,6 +69,9 @@ class ApacheTest(unittest.TestCase):
                 self.assertEqual((answer.status, answer.header("location")), (302, LINK),
                                  self.apache.log())
                 self.assertEqual(answer.header("x-robots-tag"), "noindex")
+        answer = request(self.apache.port, self.base() + "Rel")
+        self.assertEqual((answer.status, answer.header("location")),
+                         (302, "/docs/Plan%20A%20neu.pdf"), self.apache.log())
         answer = request(self.apache.port, self.base() + "Zz9")
         self.assertEqual(answer.status, 404)
         self.assertIn(b"Diesen Kurzlink gibt es nicht", answer.body)

@@ -8,6 +8,7 @@ Run: KURZ_RESOLVER_OPCACHE=on /usr/bin/python3 -m unittest test_resolver"""
 import os
 import re
 import threading
+import time
 import unittest
 
 from resolverfixture import SERVER_DIR, PhpServer, WebSpace, opcache_state, request, table
@@ -36,7 +37,11 @@ TARGETS = [
     ("file", "file:///etc/passwd", None),
     ("ftp", "ftp://example.com/", None),
     ("scheme-relative", "//evil.example/", None),
-    ("relative path", "/docs/plan.pdf", None),
+    ("path on the own server", "/docs/Plan A neu.pdf", "/docs/Plan%20A%20neu.pdf"),
+    ("own server's root", "/", "/"),
+    ("own server, umlauts", "/Gr\u00f6\u00dfe", "/Gr%C3%B6%C3%9Fe"),
+    ("own server, two slashes later", "/a//b", "/a//b"),
+    ("scheme-relative with backslash", "/\\evil.example/", "/%5Cevil.example/"),
     ("relative name", "plan.pdf", None),
     ("empty", "", None),
     ("empty host", "https://", None),
@@ -60,6 +65,14 @@ HAND_TARGETS = [
     ("backslash after slashes", "https://\\evil.example/", None),
     ("backslash before at", "https://good.example\\@evil.example/", None),
     ("newline inside", "https://example.com/\nLocation: https://evil.example/", None),
+    ("slash backslash", "/\\evil.example/", None),
+    ("two slashes", "//evil.example/", None),
+    ("own server, blank", "/a b", None),
+    ("own server, newline", "/a\nLocation: https://evil.example/", None),
+    ("next line (C1)", "https://example.com/\u0085", None),
+    ("line separator", "/a\u2028", None),
+    ("too long", "https://example.com/" + "a" * (8001 - 20), None),
+    ("longest", "https://example.com/" + "a" * (8000 - 20), "https://example.com/" + "a" * (8000 - 20)),
     ("single quoted", "https://example.com/hand", "https://example.com/hand"),
 ]
 
@@ -272,6 +285,47 @@ class CacheTest(ResolverTest):
         self.assertRedirect(request(server.port, "/Cd4"), "https://example.com/c")
         self.assertEqual(self.builds(server), 2)
         self.assertEqual(len(os.listdir(os.path.join(self.web.cache()))), 3, "current, lock, one generation")
+
+    def test_rewrite_with_the_same_stat_is_not_served_from_the_old_cache(self):
+        # Three quick uploads within one second can leave config.php with the time, size and
+        # inode of the table whose cache was built a moment before (the freed inode reused).
+        # Faked: the table rewritten in place (same inode) at the same size, its time set back.
+        # A time a minute ahead keeps the table young for the whole test, however slow it runs.
+        path = self.web.file("config.php")
+        self.web.write_table([("Ab3", "https://example.com/old")])
+        ahead = int(time.time()) + 60
+        os.utime(path, (ahead, ahead))
+        server = self.serve()
+        self.assertRedirect(request(server.port, "/Ab3"), "https://example.com/old")
+        before = os.stat(path)
+        with open(path, "r+b") as config:
+            rewritten = config.read().replace(b"/old", b"/new")
+            config.seek(0)
+            config.write(rewritten)
+        os.utime(path, (ahead, ahead))
+        after = os.stat(path)
+        self.assertEqual((after.st_mtime, after.st_size, after.st_ino),
+                         (before.st_mtime, before.st_size, before.st_ino))
+        self.assertRedirect(request(server.port, "/Ab3"), "https://example.com/new")
+        self.assertEqual(self.builds(server), 2, server.log())
+
+    def test_cache_of_a_young_table_is_kept_once_it_is_old(self):
+        path = self.web.file("config.php")
+        self.web.write_table([("Ab3", "https://example.com/a")])
+        now = int(time.time())
+        os.utime(path, (now, now))
+        server = self.serve()
+        self.assertRedirect(request(server.port, "/Ab3"), "https://example.com/a")
+        # The resolver takes a table for young within the second after its time's second.
+        for _ in range(100):
+            if time.time() >= now + 2.05:
+                break
+            time.sleep(0.05)
+        self.assertRedirect(request(server.port, "/Ab3"), "https://example.com/a")
+        self.assertEqual(self.builds(server), 1, server.log())
+        generations = [name for name in os.listdir(self.web.cache()) if name.startswith("g-")]
+        self.assertEqual(len(generations), 1)
+        self.assertRegex(generations[0], "^g-[0-9a-f]{16}$", "the plain name of an old table")
 
     def test_unwritable_folder_reads_the_whole_table(self):
         self.web.write_table([("Ab3", "https://example.com/a")])

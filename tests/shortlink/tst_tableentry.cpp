@@ -31,7 +31,12 @@ QString linkCharacter(const QString& name) {
 }
 
 const QString GoodLink = QStringLiteral("https://example.org/a b");
-const QString SchemeFault = QStringLiteral("Der Link muss mit „http://“ oder „https://“ beginnen.");
+const QString SchemeFault =
+    QStringLiteral("Der Link muss mit „http://“, „https://“ oder „/“ beginnen.");
+const QString OtherServerFault = QStringLiteral(
+    "Der Link darf nicht mit „//“ oder „/\\“ beginnen: der Browser sähe darin einen anderen "
+    "Server. Ein Link auf dem eigenen Server beginnt mit genau einem „/“, ein Link auf einen "
+    "anderen Server mit „https://“.");
 const QString HostFault = QStringLiteral("Im Link fehlt der Server nach „//“.");
 
 QString tooLong(int bytes) {
@@ -105,7 +110,6 @@ void TestTableEntry::insertEntry_data() {
     QTest::newRow("three-line table")
         << QStringList{"<?php", "$conf['x1'] = \"/a\";", "?>"}
         << QStringList{"<?php", "$conf['x1'] = \"/a\";", Ab3Line, "?>"};
-    QTest::newRow("one-line list") << QStringList{"?>"} << QStringList{Ab3Line, "?>"};
     QTest::newRow("same code again is one more line")
         << QStringList{"<?php", Ab3Line, "?>"} << QStringList{"<?php", Ab3Line, Ab3Line, "?>"};
     QTest::newRow("blank lines after the closing tag")
@@ -122,6 +126,26 @@ void TestTableEntry::insertEntry_data() {
         << QStringList{"<?php", "?>", "<p>x</p>", "<?php", "$conf = array();"}
         << QStringList{"<?php", "?>", "<p>x</p>", "<?php", "$conf = array();", Ab3Line};
     QTest::newRow("empty list") << QStringList{} << QStringList{Ab3Line};
+    QTest::newRow("opening tag only")
+        << QStringList{"<?php", ""} << QStringList{"<?php", "", Ab3Line};
+    QTest::newRow("entry last, no closing tag")
+        << QStringList{"<?php", "$conf['x1'] = \"/a\"; // alt"}
+        << QStringList{"<?php", "$conf['x1'] = \"/a\"; // alt", Ab3Line};
+    QTest::newRow("return last: before it")
+        << QStringList{"<?php", "$conf = array();", "return $conf;", ""}
+        << QStringList{"<?php", "$conf = array();", Ab3Line, "return $conf;", ""};
+    QTest::newRow("return, then a comment and the closing tag: before the return")
+        << QStringList{"<?php", "return $conf;", "// Ende", "?>"}
+        << QStringList{"<?php", Ab3Line, "return $conf;", "// Ende", "?>"};
+    QTest::newRow("comment last: before it")
+        << QStringList{"<?php", "$conf = array();", "# Ende der Liste"}
+        << QStringList{"<?php", "$conf = array();", Ab3Line, "# Ende der Liste"};
+    QTest::newRow("closing brace last: before it")
+        << QStringList{"<?php", "if (true) {", "$conf = array();", "}"}
+        << QStringList{"<?php", "if (true) {", "$conf = array();", Ab3Line, "}"};
+    QTest::newRow("call last: before it")
+        << QStringList{"<?php", "$conf = array();", "ksort($conf);"}
+        << QStringList{"<?php", "$conf = array();", Ab3Line, "ksort($conf);"};
 }
 
 void TestTableEntry::insertEntry() {
@@ -149,6 +173,12 @@ void TestTableEntry::insertEntryOutsidePhp_data() {
         << QStringList{"<?php", "$conf = array(); // Ende ?>", ""} << afterCode;
     QTest::newRow("text after the closing tag")
         << QStringList{"<?php", "$conf = array();", "?>", "<p>Hallo</p>", ""} << textAfter;
+    QTest::newRow("closing tag without opening tag") << QStringList{"?>"} << textAfter;
+    QTest::newRow("opening tag before code in the last line")
+        << QStringList{"", "<?php return [];"}
+        << QStringLiteral("Die letzte Zeile der Link-Tabelle beginnt mit „<?php“ und enthält "
+                          "weiteren Code: davor wäre ein neuer Eintrag kein PHP. Bitte „<?php“ "
+                          "in eine eigene Zeile schreiben.");
 }
 
 void TestTableEntry::insertEntryOutsidePhp() {
@@ -185,6 +215,16 @@ void TestTableEntry::addEntry_data() {
         << QByteArray("<?php\r\n?>\r\n\r\n") << "<?php\r\n" + line + "?>\r\n\r\n";
     QTest::newRow("opening tag in capitals, blank line before it")
         << QByteArray("\r\n<?PHP\r\n?>") << "\r\n<?PHP\r\n" + line + "?>\r\n";
+    QTest::newRow("return last, comments of every safe kind")
+        << QByteArray(
+               "<?php\n/* Links */\n$conf = ARRAY ( ); // neu\n$conf['a'] = 'https://a.org'; "
+               "// x\n/**/\n# [alt]\nreturn $conf; // Ende\n\n")
+        << "<?php\r\n/* Links */\r\n$conf = ARRAY ( ); // neu\r\n$conf['a'] = 'https://a.org'; "
+           "// x\r\n/**/\r\n# [alt]\r\n" +
+               line + "return $conf; // Ende\r\n\r\n";
+    QTest::newRow("PHP closed and opened again")
+        << QByteArray("<?php\n$conf = [];\n?>\n\n<?php\n$conf['a'] = \"https://a.org\";\n")
+        << "<?php\r\n$conf = [];\r\n?>\r\n\r\n<?php\r\n$conf['a'] = \"https://a.org\";\r\n" + line;
 }
 
 void TestTableEntry::addEntry() {
@@ -220,6 +260,17 @@ QString savedAs(const char* encoding) {
                           "Bitte die Datei im Editor mit der Codierung „UTF-8“ speichern (etwa "
                           "„Speichern unter“, Codierung „UTF-8“) und wieder hochladen.")
         .arg(QLatin1String(encoding));
+}
+
+QString lineFault(int line) {
+    return QStringLiteral(
+               "Zeile %1 der Link-Tabelle versteht kurz nicht sicher so, wie PHP sie liest. "
+               "Damit kein Link verloren geht oder woandershin führt, ändert kurz diese Tabelle "
+               "nicht.\r\rkurz versteht nur: „<?php“, Einträge wie $conf['abc'] = "
+               "\"https://…\";, „$conf = array();“, „return $conf;“ am Ende, „?>“, Leerzeilen "
+               "und einzeilige Kommentare ohne „?>“. Bitte Zeile %1 im Editor anpassen oder "
+               "löschen.")
+        .arg(line);
 }
 
 const QString NoOpeningTag =
@@ -262,9 +313,37 @@ void TestTableEntry::addEntryRefuses_data() {
     QTest::newRow("empty table") << QByteArray() << code << unreadable << NoOpeningTag;
     QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << code << unreadable << NoOpeningTag;
     QTest::newRow("closing tag after code")
-        << QByteArray("<?php $conf = array(); ?>\r\n") << code << unreadable
-        << "Die letzte Zeile der Link-Tabelle endet mit „?>“ hinter weiterem Code: ein neuer "
-           "Eintrag dahinter wäre kein PHP mehr. Bitte „?>“ in eine eigene Zeile schreiben.";
+        << QByteArray("<?php $conf = array(); ?>\r\n") << code << unreadable << lineFault(1);
+    // Lines PHP reads otherwise than line by line, or that kurz does not read at all.
+    const auto refusedLine = [&](const char* name, const QByteArray& table, int line) {
+        QTest::newRow(name) << table << code << unreadable << lineFault(line);
+    };
+    refusedLine("closing tag in a // comment",
+                "<?php\n$conf['a'] = \"https://a.org\"; // ?>\n$conf['b'] = 'x';\n?>\n", 2);
+    refusedLine("closing tag in a # comment", "<?php\n# alt ?> neu\n?>\n", 2);
+    refusedLine("attribute instead of a # comment", "<?php\n#[Alt]\n?>\n", 2);
+    refusedLine("block comment over lines",
+                "<?php\n/* alt:\n$conf['a'] = \"https://a.org\";\n//*/\n?>\n", 2);
+    refusedLine("block comment after an entry, open",
+                "<?php\n$conf['a'] = 'https://a.org'; /* bis\n*/\n?>\n", 2);
+    refusedLine("code after a closed block comment", "<?php\n/* x */ $conf = [];\n?>\n", 2);
+    refusedLine("hexadecimal key", "<?php\n$conf[0x1] = 'https://a.org';\n?>\n", 2);
+    refusedLine("computed key", "<?php\n$conf[true+1] = 'https://a.org';\n?>\n", 2);
+    refusedLine("value kurz does not read", "<?php\n$conf['a'] = $x . '/y';\n?>\n", 2);
+    refusedLine("escape kurz does not read", "<?php\n$conf['a'] = \"/\\x41\";\n?>\n", 2);
+    refusedLine("entry over two lines", "<?php\n$conf['a'] =\n  'https://a.org';\n?>\n", 2);
+    refusedLine("array written out", "<?php\n$conf = array('a' => '/x');\n?>\n", 2);
+    refusedLine("code", "<?php\nif (true) {\n$conf = [];\n}\n", 2);
+    refusedLine("text after the closing tag, PHP opened again",
+                "<?php\n?>\n<p>x</p>\n<?php\n$conf = [];\n", 3);
+    refusedLine("entry after a closing tag line", "<?php\n?>\n$conf['a'] = '/x';\n?>\n", 3);
+    refusedLine("opening tag inside PHP", "<?php\n<?php\n", 2);
+    refusedLine("form feed as a blank", "<?php\n\f\n?>\n", 2);
+    refusedLine("code after the opening tag", "<?php $conf = [];\n?>\n", 1);
+    QTest::newRow("entry after return")
+        << QByteArray("<?php\r\nreturn $conf;\r\n$conf['a'] = '/x';\r\n") << code << unreadable
+        << QStringLiteral("Zeile 3 der Link-Tabelle steht nach „return $conf;“: dort liest PHP "
+                          "nicht weiter. Bitte „return $conf;“ an das Ende der Tabelle setzen.");
     QTest::newRow("code taken, written by kurz")
         << "<?php\r\n" + Ab3Line.toLatin1() + "\r\n?>\r\n"
         << code << QStringLiteral("TakenCodeError") << "Der Kurzlink „Ab3“ ist bereits vergeben.";
@@ -455,9 +534,23 @@ void TestTableEntry::checkEntry_data() {
     QTest::newRow("link: no scheme") << "Ab3"
                                      << "x.org/a" << SchemeFault;
     QTest::newRow("link: scheme-relative") << "Ab3"
-                                           << "//evil.example/x" << SchemeFault;
-    QTest::newRow("link: relative path") << "Ab3"
-                                         << "/docs/a.pdf" << SchemeFault;
+                                           << "//evil.example/x" << OtherServerFault;
+    QTest::newRow("link: slash and backslash") << "Ab3"
+                                               << "/\\evil.example/x" << OtherServerFault;
+    QTest::newRow("link: on the own server") << "Ab3"
+                                             << "/docs/Plan A neu.pdf" << QString();
+    QTest::newRow("link: the own server's root") << "Ab3"
+                                                 << "/" << QString();
+    QTest::newRow("link: own server, backslash later") << "Ab3"
+                                                       << "/a\\b" << QString();
+    QTest::newRow("link: relative to the short link") << "Ab3"
+                                                      << "docs/a.pdf" << SchemeFault;
+    QTest::newRow("link: parent folder") << "Ab3"
+                                         << "../a.pdf" << SchemeFault;
+    QTest::newRow("link: query only") << "Ab3"
+                                      << "?a=1" << SchemeFault;
+    QTest::newRow("link: blank before the slash") << "Ab3"
+                                                  << " /docs" << SchemeFault;
     QTest::newRow("link: one slash") << "Ab3"
                                      << "https:/x.org" << SchemeFault;
     QTest::newRow("link: backslashes") << "Ab3"

@@ -8,6 +8,7 @@
 using kurz::BuildTableLine;
 using kurz::ParseTableCode;
 using kurz::ParseTableLine;
+using kurz::TableLineKind;
 
 class TestTableLine : public QObject {
     Q_OBJECT
@@ -21,6 +22,8 @@ class TestTableLine : public QObject {
     void codeOfAnyAssignment();
     void roundTrip_data();
     void roundTrip();
+    void kindOfLine_data();
+    void kindOfLine();
 };
 
 void TestTableLine::entries_data() {
@@ -186,6 +189,75 @@ void TestTableLine::roundTrip() {
     QCOMPARE(entry->code, QStringLiteral("Ab3"));
     QCOMPARE(entry->link, stored);
     QCOMPARE(BuildTableLine(entry->code, entry->link), line);
+}
+
+// What kurz understands completely as PHP reads it, line by line; Other for everything that PHP
+// may read otherwise: a ?> in a line comment ends PHP mode, a block comment may span lines, #[
+// opens an attribute, a key or value may be computed.
+void TestTableLine::kindOfLine_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<TableLineKind>("kind");
+
+    const auto row = [](const char* name, const QString& line, TableLineKind kind) {
+        QTest::newRow(name) << line << kind;
+    };
+    row("empty", "", TableLineKind::Blank);
+    row("spaces and tabs", " \t ", TableLineKind::Blank);
+    row("form feed", "\f", TableLineKind::Other);
+    row("no-break space", "\u00A0", TableLineKind::Other);
+    row("opening tag", "<?php", TableLineKind::OpeningTag);
+    row("opening tag in capitals, blanks", "  <?PHP \t", TableLineKind::OpeningTag);
+    row("opening tag and code", "<?php $conf = [];", TableLineKind::Other);
+    row("opening tag and comment", "<?php // Links", TableLineKind::Other);
+    row("opening tag run on", "<?phpx", TableLineKind::Other);
+    row("short opening tag", "<?", TableLineKind::Other);
+    row("closing tag", " ?> ", TableLineKind::ClosingTag);
+    row("closing tag and text", "?> x", TableLineKind::Other);
+    row("as kurz writes an entry", "$conf['Ab3'] = \"/a%20b\";", TableLineKind::Entry);
+    row("hand-written entry", "\t$conf [ \"A\" ]='/x' ;", TableLineKind::Entry);
+    row("number key", "$conf[12] = '/x';", TableLineKind::Entry);
+    row("closing tag inside the link", "$conf['a'] = \"/?>\";", TableLineKind::Entry);
+    row("entry, // comment", "$conf['a'] = '/x'; // alt", TableLineKind::Entry);
+    row("entry, # comment", "$conf['a'] = '/x'; # [alt]", TableLineKind::Entry);
+    row("entry, closed block comment", "$conf['a'] = '/x'; /* alt */", TableLineKind::Other);
+    row("entry, closing tag in the comment", "$conf['a'] = '/x'; // ?>", TableLineKind::Other);
+    row("entry, closing tag in a # comment", "$conf['a'] = '/x'; # a?>b", TableLineKind::Other);
+    row("entry, attribute", "$conf['a'] = '/x'; #[A]", TableLineKind::Other);
+    row("entry, closing tag", "$conf['a'] = '/x'; ?>", TableLineKind::Other);
+    row("hexadecimal key", "$conf[0x1] = '/x';", TableLineKind::Other);
+    row("computed key", "$conf[true+1] = '/x';", TableLineKind::Other);
+    row("negative key", "$conf[-1] = '/x';", TableLineKind::Other);
+    row("computed value", "$conf['a'] = '/x' . $y;", TableLineKind::Other);
+    row("value on the next line", "$conf['a'] =", TableLineKind::Other);
+    row("array()", "$conf = array();", TableLineKind::Creation);
+    row("[]", "$conf=[];", TableLineKind::Creation);
+    row("ARRAY ( ), comment", " $conf = ARRAY ( ) ; // neu", TableLineKind::Creation);
+    row("array with entries", "$conf = array('a' => '/x');", TableLineKind::Other);
+    row("array over lines", "$conf = array(", TableLineKind::Other);
+    row("other function", "$conf = arrayx();", TableLineKind::Other);
+    row("return", "return $conf;", TableLineKind::Return);
+    row("RETURN, comment", "  RETURN $conf ; # Ende", TableLineKind::Return);
+    row("return something else", "return $config;", TableLineKind::Other);
+    row("// comment", "// Links", TableLineKind::Comment);
+    row("# comment", "  # Links", TableLineKind::Comment);
+    row("# comment with bracket later", "# [Links]", TableLineKind::Comment);
+    row("block comment on one line", "/* Links */", TableLineKind::Comment);
+    row("empty block comment", "/**/", TableLineKind::Comment);
+    row("// comment with closing tag", "// Ende ?>", TableLineKind::Other);
+    row("block comment with closing tag", "/* ?> */", TableLineKind::Other);
+    row("block comment opened", "/* Links", TableLineKind::Other);
+    row("block comment of a slash", "/*/", TableLineKind::Other);
+    row("block comment closed twice", "/* a */ */", TableLineKind::Other);
+    row("code after a block comment", "/* a */ $conf = [];", TableLineKind::Other);
+    row("attribute", "#[Links]", TableLineKind::Other);
+    row("closing brace", "}", TableLineKind::Other);
+    row("call", "ksort($conf);", TableLineKind::Other);
+}
+
+void TestTableLine::kindOfLine() {
+    QFETCH(QString, line);
+    QFETCH(TableLineKind, kind);
+    QCOMPARE(kurz::ClassifyTableLine(line), kind);
 }
 
 QTEST_GUILESS_MAIN(TestTableLine)

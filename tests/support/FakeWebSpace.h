@@ -1,8 +1,12 @@
 #pragma once
 
+#include "EntryRules.h"
 #include "KurzError.h"
 #include "Remote.h"
 #include "RemoteTable.h"
+#include "TableEdit.h"
+#include "TextLineList.h"
+#include "WebProbe.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -28,6 +32,39 @@ class FakeWebSpace {
 
     // The Remote of one publish, as TkurzServices::makeRemote makes it.
     std::unique_ptr<Remote> open(const Login& login, RemoteHooks hooks);
+
+    // The resolver of the web space, as TkurzServices::requestWeb reaches it: the last path
+    // segment of address is the code; a redirect to the link config.php gives it, if the
+    // desktop's rules let the resolver serve it, otherwise 404. resolverAnswer, when set, is the
+    // answer instead. Logs the address in `resolved`; hangAt "resolve" waits for the cancel.
+    WebAnswer resolve(const QString& address, const RemoteHooks& hooks) {
+        {
+            std::lock_guard lock(mutex);
+            resolved.append(address);
+        }
+        while (hangAt == QStringLiteral("resolve") && !*hooks.cancelled) {
+            QThread::msleep(5);
+        }
+        if (*hooks.cancelled) {
+            throw PublishCancelled{};
+        }
+        std::lock_guard lock(mutex);
+        if (resolverAnswer) {
+            return *resolverAnswer;
+        }
+        TextLineList table;
+        table.loadFromBytes(files.value(QStringLiteral("config.php")));
+        const QString code = address.section(QLatin1Char('/'), -1);
+        const std::optional<QString> link = EntryLink(table, code);
+        try {
+            if (link) {
+                CheckEntry(code, *link);
+                return WebAnswer{302, QString::fromLatin1(RedirectLocation(*link))};
+            }
+        } catch (const InvalidEntryError&) {
+        }
+        return WebAnswer{404, QString()};
+    }
 
     QByteArray table() const {
         std::lock_guard lock(mutex);
@@ -61,6 +98,9 @@ class FakeWebSpace {
     std::function<void()> progressed;
     // Set: connect asks this question first and fails when it is not trusted.
     std::optional<TrustQuestion> trustQuestion;
+    // The addresses requested from the resolver, and its answer when a test decides it.
+    QStringList resolved;
+    std::optional<WebAnswer> resolverAnswer;
 };
 
 class FakeRemote : public Remote {

@@ -26,11 +26,15 @@ QString pythonPath() {
     return python.isEmpty() ? QStringLiteral("/usr/bin/python3") : python;
 }
 
+QString temporaryTemplate(const QString& base) {
+    return (base.isEmpty() ? QDir::tempPath() : base) + QStringLiteral("/kurz-server-XXXXXX");
+}
+
 } // namespace
 
 FtpTestServer::FtpTestServer(const QString& script, const QStringList& arguments,
-                             const QString& user, const QString& password)
-    : m_user(user), m_password(password) {
+                             const QString& user, const QString& password, const QString& tempBase)
+    : m_dir(temporaryTemplate(tempBase)), m_user(user), m_password(password) {
     if (!m_dir.isValid() || !QDir(m_dir.path()).mkdir(QStringLiteral("web"))) {
         m_error = QStringLiteral("cannot create the temporary web space");
         return;
@@ -66,6 +70,11 @@ FtpTestServer::~FtpTestServer() {
         m_process.kill();
         m_process.waitForFinished(3000);
     }
+}
+
+void FtpTestServer::setLogin(const QString& user, const QString& password) {
+    m_user = user;
+    m_password = password;
 }
 
 void FtpTestServer::kill() {

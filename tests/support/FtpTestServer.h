@@ -31,7 +31,7 @@ class FtpTestServer {
     QString user() const { return m_user; }
     QString password() const { return m_password; }
     // Stops the server at once, as a crash or a lost network would (SIGKILL).
-    void kill();
+    virtual void kill();
     // Sets host, user name and password of a client to this server's.
     void configure(CurlFtpClient& client) const;
 
@@ -56,8 +56,12 @@ class FtpTestServer {
     void clearCommands() const;
 
   protected:
+    // tempBase: the folder to make the temporary folder in (default: the system's).
     FtpTestServer(const QString& script, const QStringList& arguments, const QString& user,
-                  const QString& password);
+                  const QString& password, const QString& tempBase = QString());
+    // For a server that chooses its login itself and says so after its port.
+    void setLogin(const QString& user, const QString& password);
+    QProcess& process() { return m_process; }
 
   private:
     QString logPath() const;

@@ -26,4 +26,10 @@ PyFtpServer::PyFtpServer(const QString& user, const QString& password)
 PyFtpServer::PyFtpServer(Tls tls, const QString& user, const QString& password)
     : FtpTestServer(QStringLiteral("ftpserver.py"), tlsArguments(tls), user, password) {}
 
+PyFtpServer::PyFtpServer(const Certificate& certificate)
+    : FtpTestServer(QStringLiteral("ftpserver.py"),
+                    {QStringLiteral("--tls"), QStringLiteral("given"), QStringLiteral("--cert"),
+                     certificate.certificateFile, QStringLiteral("--key"), certificate.keyFile},
+                    QStringLiteral("kurz"), QStringLiteral("Geheim-42!")) {}
+
 } // namespace kurz::test

@@ -17,6 +17,12 @@ class PyFtpServer : public FtpTestServer {
                          const QString& password = QStringLiteral("Geheim-42!"));
     PyFtpServer(Tls tls, const QString& user = QStringLiteral("kurz"),
                 const QString& password = QStringLiteral("Geheim-42!"));
+    // FTPES under a certificate and key the test made (PEM files).
+    struct Certificate {
+        QString certificateFile;
+        QString keyFile;
+    };
+    explicit PyFtpServer(const Certificate& certificate);
 };
 
 } // namespace kurz::test

@@ -33,6 +33,12 @@ struct TestWindowOptions {
         makeRemote{};
     // The lock and retries of the remote table change.
     kurz::TableChangeOptions tableChange{};
+    // Stands in for the program's request of a short link when set (a fake resolver).
+    std::function<kurz::WebAnswer(const QString&, const kurz::RemoteHooks&)> requestWeb{};
+    // Whether the window asks the resolver after a change. Off unless a test has a resolver:
+    // saveSettings then writes "Weiterleitung prüfen = nein" into kurz-options.ini, as a user
+    // does whose web server the desktop cannot reach.
+    bool checkRedirect = false;
 };
 
 // Options that only set the limits of the program's Remotes.
@@ -56,6 +62,7 @@ class TestWindow {
     explicit TestWindow(const TestWindowOptions& options)
         : programFile((options.programFolder.isEmpty() ? folder.path() : options.programFolder) +
                       QStringLiteral("/kurz")),
+          checkRedirect(options.checkRedirect),
           window(std::make_unique<kurz::Tkurz>(services(options))) {}
 
     // The window's child of that object name; a missing one ends the test program.
@@ -77,6 +84,13 @@ class TestWindow {
     void saveSettings(const QString& login, const QString& password, const QString& host,
                       const QString& base) const {
         kurz::SaveSettings(iniPath(), login, password, host, base);
+        if (!checkRedirect) {
+            QFile options(folder.filePath(QStringLiteral("kurz-options.ini")));
+            if (!options.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                options.write("Weiterleitung prüfen = nein\n") < 0) {
+                qFatal("cannot write kurz-options.ini");
+            }
+        }
     }
     QByteArray iniBytes() const {
         QFile file(iniPath());
@@ -89,6 +103,7 @@ class TestWindow {
     RecordingClipboard clipboard;
     RecordingShell shell;
     FixedClock clock;
+    bool checkRedirect;
     std::unique_ptr<kurz::Tkurz> window;
 
   private:
@@ -98,6 +113,9 @@ class TestWindow {
                                   programFile, options.remoteOptions);
         if (options.makeRemote) {
             made.makeRemote = options.makeRemote;
+        }
+        if (options.requestWeb) {
+            made.requestWeb = options.requestWeb;
         }
         made.tableChange = options.tableChange;
         made.tickInterval = std::chrono::hours(1);

@@ -2,6 +2,7 @@
 """A real FTP server for the tests: pyftpdlib on 127.0.0.1 at a port the system chooses.
 
 Usage: ftpserver.py --root DIR --user NAME --log FILE [--tls ca|self|wrongname] [--port N]
+       ftpserver.py --root DIR --user NAME --log FILE --tls given --cert PEM --key KEY
        (password in env KURZ_FTP_PASSWORD)
 
 Prints "PORT <n>" on stdout once it listens. Every command received is appended to FILE, one a
@@ -11,7 +12,8 @@ mode (EPSV, PASV) are both allowed.
 --tls makes it an FTPES server that requires TLS on the control and the data connections. The
 certificate is made with openssl in the folder of FILE: "ca" signed by a CA of its own (ca.pem
 there) for 127.0.0.1 and localhost, "self" self-signed for 127.0.0.1, "wrongname" signed by the
-CA but for another name. --port listens on that port instead (a restart at the same address).
+CA but for another name, "given" the certificate and key named by --cert and --key (one a test
+made itself). --port listens on that port instead (a restart at the same address).
 The server stops when its standard input closes, so it never outlives the test that started it.
 """
 import argparse
@@ -57,7 +59,7 @@ def make_certificate(folder, kind):
             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
 
 
-def tls_handler(folder):
+def tls_handler(certfile, keyfile):
     from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 
     class DataHandler(TLS_DTPHandler):
@@ -72,8 +74,8 @@ def tls_handler(folder):
     class Handler(TLS_FTPHandler):
         pass
 
-    Handler.certfile = os.path.join(folder, "server.pem")
-    Handler.keyfile = os.path.join(folder, "server.key")
+    Handler.certfile = certfile
+    Handler.keyfile = keyfile
     Handler.tls_control_required = True
     Handler.tls_data_required = True
     Handler.dtp_handler = DataHandler
@@ -85,7 +87,9 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--log", required=True)
-    parser.add_argument("--tls", choices=["ca", "self", "wrongname"])
+    parser.add_argument("--tls", choices=["ca", "self", "wrongname", "given"])
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     password = os.environ.get("KURZ_FTP_PASSWORD", "")
@@ -94,10 +98,12 @@ def main():
     authorizer.add_user(args.user, password, args.root, perm="elradfmwMT")
 
     base = FTPHandler
-    if args.tls:
+    if args.tls == "given":
+        base = tls_handler(args.cert, args.key)
+    elif args.tls:
         folder = os.path.dirname(os.path.abspath(args.log))
         make_certificate(folder, args.tls)
-        base = tls_handler(folder)
+        base = tls_handler(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
 
     class RecordingHandler(base):
         def pre_process_command(self, line, cmd, arg):

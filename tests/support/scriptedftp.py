@@ -396,8 +396,73 @@ def hang_after_upload(session, argument):
     return wait_for_close(session, argument)
 
 
+RIVAL_ADDRESS = "127.0.0.2"
+RIVAL_TABLE = b"<?php\r\n$conf['alt'] = \"https://rival.example/\";\r\n?>\r\n"
+
+
+def rival_data_connection(session, argument):
+    """Plays a third party on another address that reaches the client's listening data port
+    first (active mode) and hands in a table of its own; the server itself never connects."""
+    if session.needs_login():
+        return None
+    session.reply("150 Opening data connection for %s." % argument)
+    try:
+        with socket.create_connection(session.port_address, timeout=10,
+                                      source_address=(RIVAL_ADDRESS, 0)) as rival:
+            rival.sendall(RIVAL_TABLE)
+        session.server.record("(rival connected)")
+    except OSError:
+        session.server.record("(rival refused)")
+    session.reply("226 Transfer complete.")
+    return None
+
+
+def trickling_data(session, argument):
+    """Answers RETR with a data connection that brings 2 bytes a second, never finishing."""
+    if session.needs_login():
+        return None
+    session.reply("150 Opening data connection for %s." % argument)
+    data_conn = session.open_data()
+
+    def once():
+        data_conn.sendall(b"<?")
+        time.sleep(1)
+    result = until_client_leaves(session, once, data_conn)
+    data_conn.close()
+    return result
+
+
+def trickling_upload(session, argument):
+    """Takes a STOR in at 2 bytes a second and answers once all has come (bounded in time)."""
+    if session.needs_login():
+        return None
+    session.reply("150 Opening data connection for %s." % argument)
+    deadline = time.time() + ENDLESS_LIMIT_SECONDS
+    with session.open_data() as data_conn:
+        while time.time() < deadline and data_conn.recv(2):
+            time.sleep(1)
+    session.reply("226 Transfer complete.")
+    return None
+
+
+def refuse_temporary_store(text):
+    """Refuses the STOR of kurz's temporary upload name with text, takes any other."""
+    def handler(session, argument):
+        if ".kurz-" in argument and argument.endswith(".tmp"):
+            session.reply(text % argument if "%s" in text else text)
+            return None
+        return Session.cmd_STOR(session, argument)
+    return handler
+
+
 SCENARIOS = {
     "normal": {},
+    "rival-data-connection": {"RETR": rival_data_connection},
+    "trickling-data": {"RETR": trickling_data},
+    "trickling-upload": {"STOR": trickling_upload},
+    # An account that may overwrite existing files but not create new ones.
+    "temp-stor-refused": {"STOR": refuse_temporary_store("553 %s: Permission denied.")},
+    "temp-stor-quota": {"STOR": refuse_temporary_store("552 Storage allocation exceeded.")},
     "slow-line": {"greeting": slow_line},
     "hang-download": {"RETR": hang_after_download_starts},
     "hang-upload": {"STOR": hang_after_upload},
