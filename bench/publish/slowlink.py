@@ -16,7 +16,8 @@ so that the passive data connections of an FTP server using that range go throug
 (a client that takes the data address from the control connection, as libcurl does, connects to
 HOST:p). --active rewrites the client's PORT and EPRT commands on the control connections to a
 listener of the proxy on the target's host, which forwards the server's data connection to the
-client's address through the link (plain FTP only: TLS hides the commands).
+client's address through the link, coming from HOST as the control connection's peer (plain
+FTP only: TLS hides the commands).
 
 The log gets one line per chunk: milliseconds since start, connection number, direction ("c>s"
 or "s>c", "open" for a new connection), size, and the first line of the chunk on control
@@ -39,6 +40,7 @@ class Link:
         self.target_host, port = args.target.rsplit(":", 1)
         self.target_port = int(port)
         self.active = args.active
+        self.listen_host = args.listen
         # When the server sees a new connection, after the client made it.
         self.handshake = 0.0 if args.no_handshake else 3 * self.delay
         self.log_file = open(args.log, "a", buffering=1)
@@ -57,8 +59,9 @@ class Link:
         self.log_file.write("%.1f %d %s %d%s\n" % ((self.loop.time() - self.start) * 1000,
                                                    number, direction, size, text))
 
-    async def serve(self, reader, writer, host, port, control):
-        """Forwards one accepted connection to host:port through the link."""
+    async def serve(self, reader, writer, host, port, control, source=None):
+        """Forwards one accepted connection to host:port (from the address source) through the
+        link."""
         self.count += 1
         number = self.count
         self.log(number, "open", b"", False)
@@ -70,7 +73,8 @@ class Link:
                                                  rewrite))]
         try:
             await asyncio.sleep(max(0.0, gate - self.loop.time()))
-            target_reader, target_writer = await asyncio.open_connection(host, port)
+            target_reader, target_writer = await asyncio.open_connection(
+                host, port, local_addr=(source, 0) if source else None)
         except OSError:
             writer.close()
             tasks[0].cancel()
@@ -124,7 +128,8 @@ class Link:
 
         async def accept(reader, writer):
             server.close()
-            await self.serve(reader, writer, host, port, False)
+            # From the link's own address, as the server's would come over a real link.
+            await self.serve(reader, writer, host, port, False, self.listen_host)
 
         server = await asyncio.start_server(accept, self.target_host, 0)
         own = server.sockets[0].getsockname()[1]
