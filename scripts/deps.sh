@@ -63,3 +63,7 @@ KURZ_TEST_PACKAGES=(python3-pyftpdlib python3-openssl openssl python3-asyncssh o
 # FTP servers that conflict with each other as installed packages (ftp-server): fetched with
 # apt-get download and unpacked beside the build by scripts/test-servers.sh.
 KURZ_FTP_SERVER_PACKAGES=(vsftpd proftpd-core proftpd-mod-crypto pure-ftpd)
+# What bench/publish/run-slowlink.sh needs on top of the build: the tests' FTP, FTPES and SFTP
+# servers and the curl command-line tool as the baseline.
+KURZ_BENCH_PACKAGES=(curl python3-pyftpdlib python3-openssl openssl python3-asyncssh
+                     openssh-sftp-server)
