@@ -13,6 +13,8 @@ namespace {
 
 // How often the wait for a taken lock looks at the cancel flag.
 constexpr std::chrono::milliseconds CancelSlice{50};
+// Removals of the own lock that find no folder before the lock is left alone.
+constexpr int ReleaseTries = 3;
 
 // Removes a folder of this publisher's own; a failure leaves it for the next publisher.
 void removeQuietly(Remote& remote, const QString& name) noexcept {
@@ -80,7 +82,7 @@ void RemoteLock::release() noexcept {
     }
     m_held = false;
     try {
-        m_remote.removeFolder(m_name);
+        removeOwnLock();
         return;
     } catch (const PublishCancelled&) {
         return;
@@ -91,8 +93,20 @@ void RemoteLock::release() noexcept {
     try {
         m_remote.disconnect();
         m_remote.connect();
-        m_remote.removeFolder(m_name);
+        removeOwnLock();
     } catch (...) {
+    }
+}
+
+void RemoteLock::removeOwnLock() {
+    for (int tries = 1; !m_remote.removeFolder(m_name) && tries < ReleaseTries; ++tries) {
+        // No folder to remove: a publisher breaking a stale lock may have moved this fresh one
+        // aside for a moment to read its time, and gives it back at once (breakStale). Left
+        // alone, it would come back without an owner and hold every publisher off until stale.
+        if (m_options.cancelled && m_options.cancelled->load()) {
+            return;
+        }
+        std::this_thread::sleep_for(m_options.lockRetry);
     }
 }
 

@@ -54,6 +54,8 @@ class RemoteLock {
     };
 
     bool tryTake();
+    // removeFolder of the lock, tried again a few times when there is no folder to remove.
+    void removeOwnLock();
     // After a refused makeFolder with no lock folder to be seen: true when the account can make
     // folders at all (the lock was released in between), false when it cannot.
     bool canMakeFolders();

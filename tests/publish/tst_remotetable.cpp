@@ -79,6 +79,7 @@ class TestRemoteTable : public QObject {
     void oldLock();
     void rivalAtStaleLock_data();
     void rivalAtStaleLock();
+    void lockMovedAsideAtRelease();
     void noFolderPermission();
     void lockGoneBeforeLook();
     void tableChangedUnderUs_data();
@@ -315,6 +316,31 @@ void TestRemoteTable::rivalAtStaleLock() {
         QCOMPARE(remote.bytes(Table), withNewLine(StartTable));
         QVERIFY(remote.folders().isEmpty());
     }
+}
+
+// A rival looking at a stale lock moves this publisher's fresh lock aside just as it is released,
+// and gives it back a moment later: the release tries again, so no lock without an owner stays
+// behind to hold every publisher off until it is stale.
+void TestRemoteTable::lockMovedAsideAtRelease() {
+    FakeRemote remote = remoteWithTable();
+    const QString aside = Lock + QStringLiteral("-stale-rival");
+    const auto move = [&remote](const QString& from, const QString& to) {
+        if (remote.entries.count(from)) {
+            remote.entries[to] = remote.entries[from];
+            remote.entries.erase(from);
+        }
+    };
+    int releases = 0;
+    remote.beforeEach = [&](const QString& operation) {
+        if (operation == "removeFolder config.php.lock") {
+            ++releases == 1 ? move(Lock, aside) : move(aside, Lock);
+        }
+    };
+    Run run;
+    run(remote);
+    move(aside, Lock); // the rival's give-back, had nobody tried again
+    QCOMPARE(remote.bytes(Table), withNewLine(StartTable));
+    QVERIFY(remote.folders().isEmpty());
 }
 
 // An account without the right to make folders publishes as before, with one note.
