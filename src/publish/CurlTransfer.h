@@ -11,9 +11,10 @@
 namespace kurz {
 
 // One libcurl easy handle in a multi handle of its own, so that its connection stays open
-// between operations and a cancel is seen within 20 ms. Set before every operation: no proxy,
-// no signals, the debug output that feeds the reply log. Each perform() resets what the last
-// operation set (quote lists, upload, no-body) and leaves the connection options alone.
+// between operations and a cancel is seen between its rounds (RemoteHooks::cancelled). Set before
+// every operation: no proxy, no signals, the debug output that feeds the reply log. Each perform()
+// resets what the last operation set (quote lists, upload, no-body) and leaves the connection
+// options alone.
 //
 // A data connection that a server opens to the client (active FTP) is taken only from the
 // address of the control connection's peer; one from anywhere else ends the operation with

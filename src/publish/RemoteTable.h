@@ -58,7 +58,8 @@ struct TableChangeOptions {
     int maxAttempts = 3;        // start over when the table changed under us
     bool checkUnchanged = true; // tests switch it off with useLock to show lost entries
     // The Remote's cancel flag (RemoteHooks::cancelled): the wait for a taken lock watches it as
-    // well and ends with PublishCancelled within 100 ms. Unset: only the Remote watches.
+    // well and ends with PublishCancelled (RemoteHooks::cancelled). Unset: only the Remote
+    // watches.
     std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 

@@ -104,11 +104,10 @@ CurlTransfer& SftpRemote::transfer() {
     return *m_transfer;
 }
 
-void SftpRemote::fail(CURLcode code, const QString& what, const QString& name) {
+void SftpRemote::fail(CURLcode code, const QString& what) {
     CurlTransfer& t = transfer();
     if (code == CURLE_ABORTED_BY_CALLBACK && t.cancelled())
         throw PublishCancelled{};
-    Q_UNUSED(name);
     throw FtpError(failureText(code, t, m_login.host, what));
 }
 
@@ -142,7 +141,7 @@ QByteArray SftpRemote::download(const QString& name) {
     if (code == CURLE_WRITE_ERROR && t.downloadTooLarge())
         throw FtpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name));
     if (code != CURLE_OK)
-        fail(code, QStringLiteral("Die Datei „%1“ kann nicht gelesen werden").arg(name), name);
+        fail(code, QStringLiteral("Die Datei „%1“ kann nicht gelesen werden").arg(name));
     return bytes;
 }
 
@@ -157,7 +156,7 @@ bool SftpRemote::command(const QString& name, const QStringList& paths, bool eve
     if (code == CURLE_QUOTE_ERROR)
         return false;
     if (code != CURLE_OK)
-        fail(code, QStringLiteral("Der Befehl %1 ist gescheitert").arg(name), QString());
+        fail(code, QStringLiteral("Der Befehl %1 ist gescheitert").arg(name));
     return true;
 }
 
@@ -216,7 +215,7 @@ std::optional<RemoteStamp> SftpRemote::stamp(const QString& name) {
     if (code == CURLE_REMOTE_FILE_NOT_FOUND)
         return std::nullopt;
     if (code != CURLE_OK)
-        fail(code, QStringLiteral("„%1“ kann nicht geprüft werden").arg(name), name);
+        fail(code, QStringLiteral("„%1“ kann nicht geprüft werden").arg(name));
     return t.fileStamp();
 }
 
