@@ -1,6 +1,7 @@
 #include "CurlTransfer.h"
 
 #include "KurzError.h"
+#include "RemoteErrors.h"
 
 #include <QUrl>
 
@@ -75,7 +76,7 @@ bool HasControlChar(const QString& text) {
 
 void CheckRemoteName(const QString& name) {
     if (name.isEmpty() || HasControlChar(name) || name.contains(QLatin1Char('/')))
-        throw FtpError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
+        throw TransferError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
 }
 
 QByteArray RemoteUrl(const char* scheme, const HostSetting& host, const char* root,
@@ -113,7 +114,7 @@ CurlTransfer::CurlTransfer(RemoteHooks hooks, const RemoteOptions& options)
     if (!m_multi || !m_easy) {
         curl_easy_cleanup(m_easy);
         curl_multi_cleanup(m_multi);
-        throw FtpError(QStringLiteral("Die Verbindung kann nicht vorbereitet werden."));
+        throw TransferError(QStringLiteral("Die Verbindung kann nicht vorbereitet werden."));
     }
     CURL* h = m_easy;
     // No proxy from the environment (ftp_proxy, all_proxy): the connection goes straight to the

@@ -98,7 +98,7 @@ class CurlTransfer {
 long WholeSeconds(int ms);
 // Whether text holds a control character (codes below 32, and 127).
 bool HasControlChar(const QString& text);
-// Refuses (FtpError) a file name that is empty, holds a control character or a '/'.
+// Refuses (TransferError) a file name that is empty, holds a control character or a '/'.
 void CheckRemoteName(const QString& name);
 // "<scheme>://<host>:<port>/<root><folder><name>", each path part percent-encoded; an IPv6
 // address in brackets. root is "" or "~/" (the SFTP login folder).

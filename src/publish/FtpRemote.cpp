@@ -2,7 +2,7 @@
 
 #include "FtpListing.h"
 #include "KurzError.h"
-#include "RemoteTable.h"
+#include "RemoteErrors.h"
 #include "TlsTrust.h"
 
 #include <QRandomGenerator>

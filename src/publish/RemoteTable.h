@@ -2,6 +2,7 @@
 
 #include "KurzError.h"
 #include "Remote.h"
+#include "RemoteErrors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,9 +36,6 @@ class TableChangedTooOftenError : public RemoteTableError {
     explicit TableChangedTooOftenError(QString message)
         : RemoteTableError(PublishStep::Upload, std::move(message)) {}
 };
-
-// The user stopped the change; the remote table is the old whole one or the new whole one.
-struct PublishCancelled {};
 
 // Reports of a change in progress, called on the thread that runs it.
 struct TableChangeEvents {

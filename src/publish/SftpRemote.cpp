@@ -2,8 +2,7 @@
 
 #include "FtpFailure.h"
 #include "FtpRemote.h"
-#include "KurzError.h"
-#include "RemoteTable.h"
+#include "RemoteErrors.h"
 
 #include <QRandomGenerator>
 #include <QUrl>
@@ -100,7 +99,7 @@ void SftpRemote::setOptions(CurlTransfer& transfer) {
 
 CurlTransfer& SftpRemote::transfer() {
     if (!m_transfer)
-        throw FtpError(QStringLiteral("Keine Verbindung zum Server."));
+        throw SftpError(QStringLiteral("Keine Verbindung zum Server."));
     return *m_transfer;
 }
 
@@ -108,13 +107,13 @@ void SftpRemote::fail(CURLcode code, const QString& what) {
     CurlTransfer& t = transfer();
     if (code == CURLE_ABORTED_BY_CALLBACK && t.cancelled())
         throw PublishCancelled{};
-    throw FtpError(failureText(code, t, m_login.host, what));
+    throw SftpError(failureText(code, t, m_login.host, what));
 }
 
 void SftpRemote::connect() {
     disconnect();
     if (HasControlChar(m_login.username) || HasControlChar(m_login.password))
-        throw FtpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
+        throw SftpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
     m_transfer = std::make_unique<CurlTransfer>(m_hooks);
     setOptions(*m_transfer);
     const CURLcode code = m_transfer->perform(url(QString()));
@@ -126,7 +125,7 @@ void SftpRemote::connect() {
         disconnect();
         if (cancelled)
             throw PublishCancelled{};
-        throw FtpError(refusal.isEmpty() ? text : refusal);
+        throw SftpError(refusal.isEmpty() ? text : refusal);
     }
     const char* home = nullptr;
     curl_easy_getinfo(m_transfer->handle(), CURLINFO_FTP_ENTRY_PATH, &home);
@@ -139,7 +138,7 @@ QByteArray SftpRemote::download(const QString& name) {
     QByteArray bytes;
     const CURLcode code = t.download(url(name), bytes, m_options.maxDownloadBytes, nullptr);
     if (code == CURLE_WRITE_ERROR && t.downloadTooLarge())
-        throw FtpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name));
+        throw SftpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name));
     if (code != CURLE_OK)
         fail(code, QStringLiteral("Die Datei „%1“ kann nicht gelesen werden").arg(name));
     return bytes;
@@ -177,21 +176,21 @@ void SftpRemote::replace(const QByteArray& bytes, const QString& name) {
         }
         if (cancelled)
             throw PublishCancelled{};
-        throw FtpError(text);
+        throw SftpError(text);
     }
     const QString aside = asideName(name);
     const bool setAside = command(QStringLiteral("rename"), {name, aside});
     if (!setAside && stamp(name)) {
         command(QStringLiteral("rm"), {temp});
-        throw FtpError(what + QStringLiteral(": Die alte Datei lässt sich nicht umbenennen."));
+        throw SftpError(what + QStringLiteral(": Die alte Datei lässt sich nicht umbenennen."));
     }
     if (!command(QStringLiteral("rename"), {temp, name})) {
         if (setAside && !command(QStringLiteral("rename"), {aside, name}))
-            throw FtpError(what + QStringLiteral(". Die bisherige Datei liegt als „%1“ auf dem "
-                                                 "Server; bitte in „%2“ umbenennen.")
-                                      .arg(m_login.host.folder + aside, name));
+            throw SftpError(what + QStringLiteral(". Die bisherige Datei liegt als „%1“ auf dem "
+                                                  "Server; bitte in „%2“ umbenennen.")
+                                       .arg(m_login.host.folder + aside, name));
         command(QStringLiteral("rm"), {temp});
-        throw FtpError(what + QLatin1Char('.'));
+        throw SftpError(what + QLatin1Char('.'));
     }
     if (setAside)
         command(QStringLiteral("rm"), {aside});

@@ -1,7 +1,7 @@
 #include "WebProbe.h"
 
 #include "CurlTransfer.h"
-#include "RemoteTable.h"
+#include "RemoteErrors.h"
 
 #include <QUrl>
 
