@@ -1,5 +1,6 @@
 #include "SftpRemote.h"
 
+#include "CurlFailure.h"
 #include "FtpFailure.h"
 #include "FtpRemote.h"
 #include "RemoteErrors.h"
@@ -24,24 +25,21 @@ QString asideName(const QString& name) {
 // kann nicht gelesen werden" and the like, for refusals of the server.
 QString failureText(CURLcode code, const CurlTransfer& transfer, const HostSetting& host,
                     const QString& what) {
-    switch (code) {
-    case CURLE_LOGIN_DENIED:
+    switch (CurlFailureOf(code)) {
+    case CurlFailure::LoginDenied:
         return QStringLiteral("Anmeldung abgelehnt: Anmeldename oder Passwort stimmt nicht.");
-    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CurlFailure::NotFound:
         return what + QStringLiteral(": Die Datei gibt es auf dem Server nicht.");
-    case CURLE_REMOTE_ACCESS_DENIED:
+    case CurlFailure::AccessDenied:
         return what + QStringLiteral(": Der Zugriff wurde verweigert.");
-    case CURLE_UPLOAD_FAILED:
-    case CURLE_QUOTE_ERROR:
-    case CURLE_REMOTE_DISK_FULL:
+    case CurlFailure::UploadFailed:
+    case CurlFailure::CommandRefused:
+    case CurlFailure::DiskFull:
         return WithReply(what, transfer.errorText());
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
+    case CurlFailure::HostUnknown:
+    case CurlFailure::ConnectFailed:
+    case CurlFailure::TimedOut:
+    case CurlFailure::Interrupted:
         return FtpFailureText(code, FtpStep::Other, transfer, host, QString());
     default:
         return WithReply(QStringLiteral("Die SFTP-Verbindung ist gescheitert"),
