@@ -98,6 +98,17 @@ class CurlTransfer {
 long WholeSeconds(int ms);
 // Whether text holds a control character (codes below 32, and 127).
 bool HasControlChar(const QString& text);
+// A temporary upload name beside the target: "<target>.kurz-<unique hex>.tmp", which no web
+// server runs as PHP.
+QString TemporaryName(const QString& name);
+// A name beside the table under which the old table waits while the new one is renamed in
+// (SFTP): "<target>.kurz-<unique hex>.old"; it does not end in ".php", so no web server runs it.
+QString AsideName(const QString& name);
+// The user name and password of login for the next operations.
+void SetLogin(CurlTransfer& transfer, const Login& login);
+// Whether the user name or password holds a character that cannot go to a server.
+bool LoginUnsendable(const Login& login);
+
 // Refuses (TransferError) a file name that is empty, holds a control character or a '/'.
 void CheckRemoteName(const QString& name);
 // "<scheme>://<host>:<port>/<root><folder><name>", each path part percent-encoded; an IPv6

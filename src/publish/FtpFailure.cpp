@@ -9,13 +9,6 @@ namespace kurz {
 
 namespace {
 
-QString display(const HostSetting& host) {
-    const QString name = host.host.contains(QLatin1Char(':'))
-                             ? QLatin1Char('[') + host.host + QLatin1Char(']')
-                             : host.host;
-    return name + QLatin1Char(':') + QString::number(host.port);
-}
-
 QString connectFailure(long osErrno, const QString& where) {
     if (osErrno == ECONNREFUSED)
         return QStringLiteral("Verbindung zu %1 abgelehnt.").arg(where);
@@ -58,7 +51,7 @@ QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer
     case CurlFailure::HostUnknown:
         return QStringLiteral("Der Host „%1“ wurde nicht gefunden.").arg(host.host);
     case CurlFailure::ConnectFailed:
-        return connectFailure(transfer.osErrno(), display(host));
+        return connectFailure(transfer.osErrno(), host.authority());
     case CurlFailure::Aborted:
         if (!transfer.foreignDataPeer().isEmpty())
             return QStringLiteral("Eine fremde Datenverbindung von %1 wurde abgewiesen; sie kam "

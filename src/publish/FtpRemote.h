@@ -70,8 +70,4 @@ class FtpRemote : public Remote {
     int m_stampedAt = -1; // commandCount() after that stamp
 };
 
-// A temporary upload name beside the target: "<target>.kurz-<unique hex>.tmp", which no web
-// server runs as PHP.
-QString TemporaryName(const QString& name);
-
 } // namespace kurz

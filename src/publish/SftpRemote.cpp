@@ -2,10 +2,8 @@
 
 #include "CurlFailure.h"
 #include "FtpFailure.h"
-#include "FtpRemote.h"
 #include "RemoteErrors.h"
 
-#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
@@ -13,13 +11,6 @@
 namespace kurz {
 
 namespace {
-
-// A name beside the table under which the old table waits while the new one is renamed in; it
-// does not end in ".php", so no web server runs it.
-QString asideName(const QString& name) {
-    const quint64 unique = QRandomGenerator::system()->generate64();
-    return name + QStringLiteral(".kurz-") + QString::number(unique, 16) + QStringLiteral(".old");
-}
 
 // The German message for a failed libcurl operation over SFTP. what: "Die Datei „config.php“
 // kann nicht gelesen werden" and the like, for refusals of the server.
@@ -82,8 +73,7 @@ QString SftpRemote::quotedPath(const QString& name) const {
 void SftpRemote::setOptions(CurlTransfer& transfer) {
     CURL* h = transfer.handle();
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "sftp");
-    curl_easy_setopt(h, CURLOPT_USERNAME, m_login.username.toUtf8().constData());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, m_login.password.toUtf8().constData());
+    SetLogin(transfer, m_login);
     // Many hosters offer password login only as keyboard-interactive.
     curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
                      long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
@@ -110,7 +100,7 @@ void SftpRemote::fail(CURLcode code, const QString& what) {
 
 void SftpRemote::connect() {
     disconnect();
-    if (HasControlChar(m_login.username) || HasControlChar(m_login.password))
+    if (LoginUnsendable(m_login))
         throw SftpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
     m_transfer = std::make_unique<CurlTransfer>(m_hooks);
     setOptions(*m_transfer);
@@ -176,7 +166,7 @@ void SftpRemote::replace(const QByteArray& bytes, const QString& name) {
             throw PublishCancelled{};
         throw SftpError(text);
     }
-    const QString aside = asideName(name);
+    const QString aside = AsideName(name);
     const bool setAside = command(QStringLiteral("rename"), {name, aside});
     if (!setAside && stamp(name)) {
         command(QStringLiteral("rm"), {temp});
