@@ -1,7 +1,9 @@
 #include "CurlTransfer.h"
 
 #include "KurzError.h"
+#include "RemoteErrors.h"
 
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
@@ -73,17 +75,40 @@ bool HasControlChar(const QString& text) {
                        [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
 
+namespace {
+
+QString uniqueSibling(const QString& name, const char* suffix) {
+    const quint64 unique = QRandomGenerator::system()->generate64();
+    return name + QStringLiteral(".kurz-") + QString::number(unique, 16) + QLatin1String(suffix);
+}
+
+} // namespace
+
+QString TemporaryName(const QString& name) {
+    return uniqueSibling(name, ".tmp");
+}
+
+QString AsideName(const QString& name) {
+    return uniqueSibling(name, ".old");
+}
+
+void SetLogin(CurlTransfer& transfer, const Login& login) {
+    curl_easy_setopt(transfer.handle(), CURLOPT_USERNAME, login.username.toUtf8().constData());
+    curl_easy_setopt(transfer.handle(), CURLOPT_PASSWORD, login.password.toUtf8().constData());
+}
+
+bool LoginUnsendable(const Login& login) {
+    return HasControlChar(login.username) || HasControlChar(login.password);
+}
+
 void CheckRemoteName(const QString& name) {
     if (name.isEmpty() || HasControlChar(name) || name.contains(QLatin1Char('/')))
-        throw FtpError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
+        throw TransferError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
 }
 
 QByteArray RemoteUrl(const char* scheme, const HostSetting& host, const char* root,
                      const QString& name) {
-    const QByteArray address =
-        host.host.contains(QLatin1Char(':')) ? '[' + host.host.toUtf8() + ']' : host.host.toUtf8();
-    QByteArray url =
-        scheme + QByteArray("://") + address + ':' + QByteArray::number(host.port) + '/' + root;
+    QByteArray url = scheme + QByteArray("://") + host.authority().toUtf8() + '/' + root;
     for (const QString& part : (host.folder + name).split(QLatin1Char('/'))) {
         if (!part.isEmpty())
             url += QUrl::toPercentEncoding(part) + '/';
@@ -113,7 +138,7 @@ CurlTransfer::CurlTransfer(RemoteHooks hooks, const RemoteOptions& options)
     if (!m_multi || !m_easy) {
         curl_easy_cleanup(m_easy);
         curl_multi_cleanup(m_multi);
-        throw FtpError(QStringLiteral("Die Verbindung kann nicht vorbereitet werden."));
+        throw TransferError(QStringLiteral("Die Verbindung kann nicht vorbereitet werden."));
     }
     CURL* h = m_easy;
     // No proxy from the environment (ftp_proxy, all_proxy): the connection goes straight to the

@@ -11,9 +11,10 @@
 namespace kurz {
 
 // One libcurl easy handle in a multi handle of its own, so that its connection stays open
-// between operations and a cancel is seen within 20 ms. Set before every operation: no proxy,
-// no signals, the debug output that feeds the reply log. Each perform() resets what the last
-// operation set (quote lists, upload, no-body) and leaves the connection options alone.
+// between operations and a cancel is seen between its rounds (RemoteHooks::cancelled). Set before
+// every operation: no proxy, no signals, the debug output that feeds the reply log. Each perform()
+// resets what the last operation set (quote lists, upload, no-body) and leaves the connection
+// options alone.
 //
 // A data connection that a server opens to the client (active FTP) is taken only from the
 // address of the control connection's peer; one from anywhere else ends the operation with
@@ -97,7 +98,18 @@ class CurlTransfer {
 long WholeSeconds(int ms);
 // Whether text holds a control character (codes below 32, and 127).
 bool HasControlChar(const QString& text);
-// Refuses (FtpError) a file name that is empty, holds a control character or a '/'.
+// A temporary upload name beside the target: "<target>.kurz-<unique hex>.tmp", which no web
+// server runs as PHP.
+QString TemporaryName(const QString& name);
+// A name beside the table under which the old table waits while the new one is renamed in
+// (SFTP): "<target>.kurz-<unique hex>.old"; it does not end in ".php", so no web server runs it.
+QString AsideName(const QString& name);
+// The user name and password of login for the next operations.
+void SetLogin(CurlTransfer& transfer, const Login& login);
+// Whether the user name or password holds a character that cannot go to a server.
+bool LoginUnsendable(const Login& login);
+
+// Refuses (TransferError) a file name that is empty, holds a control character or a '/'.
 void CheckRemoteName(const QString& name);
 // "<scheme>://<host>:<port>/<root><folder><name>", each path part percent-encoded; an IPv6
 // address in brackets. root is "" or "~/" (the SFTP login folder).

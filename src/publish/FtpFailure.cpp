@@ -1,5 +1,6 @@
 #include "FtpFailure.h"
 
+#include "CurlFailure.h"
 #include "CurlTransfer.h"
 
 #include <cerrno>
@@ -7,13 +8,6 @@
 namespace kurz {
 
 namespace {
-
-QString display(const HostSetting& host) {
-    const QString name = host.host.contains(QLatin1Char(':'))
-                             ? QLatin1Char('[') + host.host + QLatin1Char(']')
-                             : host.host;
-    return name + QLatin1Char(':') + QString::number(host.port);
-}
 
 QString connectFailure(long osErrno, const QString& where) {
     if (osErrno == ECONNREFUSED)
@@ -53,18 +47,18 @@ QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer
                        const HostSetting& host, const QString& name) {
     const FtpReplyLog& r = transfer.replies();
     const QString reply = r.lastReply();
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
+    switch (CurlFailureOf(code)) {
+    case CurlFailure::HostUnknown:
         return QStringLiteral("Der Host „%1“ wurde nicht gefunden.").arg(host.host);
-    case CURLE_COULDNT_CONNECT:
-        return connectFailure(transfer.osErrno(), display(host));
-    case CURLE_ABORTED_BY_CALLBACK:
+    case CurlFailure::ConnectFailed:
+        return connectFailure(transfer.osErrno(), host.authority());
+    case CurlFailure::Aborted:
         if (!transfer.foreignDataPeer().isEmpty())
             return QStringLiteral("Eine fremde Datenverbindung von %1 wurde abgewiesen; sie kam "
                                   "nicht vom Server %2.")
                 .arg(transfer.foreignDataPeer(), host.host);
         break;
-    case CURLE_OPERATION_TIMEDOUT:
+    case CurlFailure::TimedOut:
         if (transfer.deadlinePassed())
             return QStringLiteral("Die Übertragung von „%1“ dauert zu lange und wurde abgebrochen.")
                 .arg(name);
@@ -72,54 +66,43 @@ QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer
         if (r.lastCode() == 421)
             return WithReply(QStringLiteral("Der Server hat die Verbindung beendet"), reply);
         return QStringLiteral("Der Server antwortet nicht.");
-    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CurlFailure::AcceptTimedOut:
         return QStringLiteral("Zeitüberschreitung bei der Annahme.");
-    case CURLE_LOGIN_DENIED:
-    case CURLE_FTP_WEIRD_PASS_REPLY:
+    case CurlFailure::LoginDenied:
         return WithReply(QStringLiteral("Anmeldung abgelehnt"), reply);
-    case CURLE_FTP_PORT_FAILED:
+    case CurlFailure::ActiveRefused:
         return WithReply(QStringLiteral("Der Server lehnt die aktive Datenverbindung ab"), reply);
-    case CURLE_FTP_WEIRD_PASV_REPLY:
-    case CURLE_FTP_WEIRD_227_FORMAT:
-    case CURLE_FTP_CANT_GET_HOST:
+    case CurlFailure::PassiveRefused:
         return WithReply(QStringLiteral("Der Server lehnt die passive Datenverbindung ab"), reply);
-    case CURLE_FTP_ACCEPT_FAILED:
+    case CurlFailure::DataConnection:
         return WithReply(QStringLiteral("Die Datenverbindung ist gescheitert"), reply);
-    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CurlFailure::TypeRefused:
         return WithReply(QStringLiteral("Der Server lehnt die Übertragungsart ab"), reply);
-    case CURLE_QUOTE_ERROR:
+    case CurlFailure::CommandRefused:
         if (r.lastCommand() == QLatin1String("TYPE"))
             return WithReply(QStringLiteral("Der Server lehnt die Übertragungsart ASCII ab"),
                              reply);
         return WithReply(QStringLiteral("Der Server lehnt den Befehl %1 ab").arg(r.lastCommand()),
                          reply);
-    case CURLE_REMOTE_FILE_NOT_FOUND:
-    case CURLE_FTP_COULDNT_RETR_FILE:
-    case CURLE_UPLOAD_FAILED:
-    case CURLE_REMOTE_ACCESS_DENIED:
+    case CurlFailure::NotFound:
+    case CurlFailure::UploadFailed:
+    case CurlFailure::AccessDenied:
         return transferRefused(step, name, reply);
-    case CURLE_USE_SSL_FAILED:
+    case CurlFailure::NoTls:
         return WithReply(QStringLiteral("Der Server bietet keine Verschlüsselung (AUTH TLS) an"),
                          reply);
-    case CURLE_SSL_CONNECT_ERROR:
+    case CurlFailure::TlsHandshake:
         if (DataHandshakeDropped(code, transfer))
             return transferRefused(step, name, QString());
         return tlsFailure(transfer);
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CurlFailure::CertificateNotValid:
+    case CurlFailure::TlsOther:
         return tlsFailure(transfer);
-    case CURLE_WEIRD_SERVER_REPLY:
+    case CurlFailure::WeirdReply:
         if (step == FtpStep::Connect || r.lastCommand().isEmpty())
             return WithReply(QStringLiteral("Der Server hat die Verbindung abgewiesen"), reply);
         return WithReply(QStringLiteral("Unerwartete Antwort des Servers"), reply);
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
+    case CurlFailure::Interrupted:
         return QStringLiteral("Die Verbindung zum Server wurde unterbrochen.");
     default:
         break;

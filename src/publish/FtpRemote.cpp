@@ -2,10 +2,9 @@
 
 #include "FtpListing.h"
 #include "KurzError.h"
-#include "RemoteTable.h"
+#include "RemoteErrors.h"
 #include "TlsTrust.h"
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -50,11 +49,6 @@ bool temporaryUploadRefused(CURLcode code, const FtpReplyLog& replies) {
 
 } // namespace
 
-QString TemporaryName(const QString& name) {
-    const quint64 unique = QRandomGenerator::system()->generate64();
-    return name + QStringLiteral(".kurz-") + QString::number(unique, 16) + QStringLiteral(".tmp");
-}
-
 FtpRemote::FtpRemote(Login login, RemoteOptions options, RemoteHooks hooks)
     : m_login(std::move(login)), m_options(std::move(options)), m_hooks(std::move(hooks)) {
     if (m_login.host.kind == ConnectionKind::Ftpes)
@@ -72,8 +66,7 @@ QByteArray FtpRemote::url(const QString& name) const {
 void FtpRemote::setOptions(CurlTransfer& transfer) const {
     CURL* h = transfer.handle();
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(h, CURLOPT_USERNAME, m_login.username.toUtf8().constData());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, m_login.password.toUtf8().constData());
+    SetLogin(transfer, m_login);
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
     // No SIZE before RETR: under type A the server's size is not the size it sends.
     curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
@@ -127,7 +120,7 @@ CURLcode FtpRemote::login(CurlTransfer& transfer) {
 
 void FtpRemote::connect() {
     disconnect();
-    if (HasControlChar(m_login.username) || HasControlChar(m_login.password))
+    if (LoginUnsendable(m_login))
         throw FtpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
     m_transfer = std::make_unique<CurlTransfer>(m_hooks, m_options);
     setOptions(*m_transfer);

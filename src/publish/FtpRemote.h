@@ -38,13 +38,12 @@ class FtpRemote : public Remote {
     bool rename(const QString& from, const QString& to) override;
     void disconnect() noexcept override;
 
-    bool isConnected() const { return m_transfer != nullptr; }
-    // Commands sent since the Remote was made (benchmarks).
+  private:
+    // Commands sent since the Remote was made, over every connection: tells whether anything
+    // went to the server since the last stamp.
     int commandCount() const {
         return m_commandsBefore + (m_transfer ? m_transfer->replies().commandCount() : 0);
     }
-
-  private:
     QByteArray url(const QString& name) const;
     QString path(const QString& name) const { return m_login.host.folder + name; }
     CurlTransfer& transfer();
@@ -70,9 +69,5 @@ class FtpRemote : public Remote {
     qint64 m_stampedSize = -1;
     int m_stampedAt = -1; // commandCount() after that stamp
 };
-
-// A temporary upload name beside the target: "<target>.kurz-<unique hex>.tmp", which no web
-// server runs as PHP.
-QString TemporaryName(const QString& name);
 
 } // namespace kurz

@@ -27,8 +27,6 @@ class FtpReplyLog {
     const QString& lastReply() const { return m_lastReply; }
     int lastCode() const { return m_lastReply.left(3).toInt(); }
     const QString& lastCommand() const { return m_lastCommand; }
-    // The commands of this operation with their replies, in order.
-    const QList<Exchange>& exchanges() const { return m_exchanges; }
     // The last exchange of the command name; a default one when it was not sent.
     Exchange lastExchange(const QString& command) const;
     // Every command sent since the log was made.

@@ -125,9 +125,13 @@ QString HostSetting::trustKey() const {
     }
     if (scheme.isEmpty())
         scheme = QStringLiteral("ftp://");
+    return scheme + authority();
+}
+
+QString HostSetting::authority() const {
     const QString name =
         host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-    return scheme + name + QLatin1Char(':') + QString::number(port);
+    return name + QLatin1Char(':') + QString::number(port);
 }
 
 HostSetting ParseHostSetting(const QString& text) {

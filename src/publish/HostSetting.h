@@ -24,6 +24,8 @@ struct HostSetting {
     // The key under which trusted certificates and host keys are stored: "ftpes://name:port",
     // "sftp://[::1]:2222".
     QString trustKey() const;
+    // "name:port", "[::1]:2222": the host as URLs and messages write it, with its port.
+    QString authority() const;
 };
 
 // Takes the Host setting apart. Throws InvalidSettingError with a German message for a prefix

@@ -2,6 +2,7 @@
 
 #include "KurzError.h"
 #include "Remote.h"
+#include "RemoteErrors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,9 +37,6 @@ class TableChangedTooOftenError : public RemoteTableError {
         : RemoteTableError(PublishStep::Upload, std::move(message)) {}
 };
 
-// The user stopped the change; the remote table is the old whole one or the new whole one.
-struct PublishCancelled {};
-
 // Reports of a change in progress, called on the thread that runs it.
 struct TableChangeEvents {
     std::function<void(PublishStep)> step;
@@ -58,7 +56,8 @@ struct TableChangeOptions {
     int maxAttempts = 3;        // start over when the table changed under us
     bool checkUnchanged = true; // tests switch it off with useLock to show lost entries
     // The Remote's cancel flag (RemoteHooks::cancelled): the wait for a taken lock watches it as
-    // well and ends with PublishCancelled within 100 ms. Unset: only the Remote watches.
+    // well and ends with PublishCancelled (RemoteHooks::cancelled). Unset: only the Remote
+    // watches.
     std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 

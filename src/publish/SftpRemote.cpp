@@ -1,11 +1,9 @@
 #include "SftpRemote.h"
 
+#include "CurlFailure.h"
 #include "FtpFailure.h"
-#include "FtpRemote.h"
-#include "KurzError.h"
-#include "RemoteTable.h"
+#include "RemoteErrors.h"
 
-#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
@@ -14,35 +12,25 @@ namespace kurz {
 
 namespace {
 
-// A name beside the table under which the old table waits while the new one is renamed in; it
-// does not end in ".php", so no web server runs it.
-QString asideName(const QString& name) {
-    const quint64 unique = QRandomGenerator::system()->generate64();
-    return name + QStringLiteral(".kurz-") + QString::number(unique, 16) + QStringLiteral(".old");
-}
-
 // The German message for a failed libcurl operation over SFTP. what: "Die Datei „config.php“
 // kann nicht gelesen werden" and the like, for refusals of the server.
 QString failureText(CURLcode code, const CurlTransfer& transfer, const HostSetting& host,
                     const QString& what) {
-    switch (code) {
-    case CURLE_LOGIN_DENIED:
+    switch (CurlFailureOf(code)) {
+    case CurlFailure::LoginDenied:
         return QStringLiteral("Anmeldung abgelehnt: Anmeldename oder Passwort stimmt nicht.");
-    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CurlFailure::NotFound:
         return what + QStringLiteral(": Die Datei gibt es auf dem Server nicht.");
-    case CURLE_REMOTE_ACCESS_DENIED:
+    case CurlFailure::AccessDenied:
         return what + QStringLiteral(": Der Zugriff wurde verweigert.");
-    case CURLE_UPLOAD_FAILED:
-    case CURLE_QUOTE_ERROR:
-    case CURLE_REMOTE_DISK_FULL:
+    case CurlFailure::UploadFailed:
+    case CurlFailure::CommandRefused:
+    case CurlFailure::DiskFull:
         return WithReply(what, transfer.errorText());
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
+    case CurlFailure::HostUnknown:
+    case CurlFailure::ConnectFailed:
+    case CurlFailure::TimedOut:
+    case CurlFailure::Interrupted:
         return FtpFailureText(code, FtpStep::Other, transfer, host, QString());
     default:
         return WithReply(QStringLiteral("Die SFTP-Verbindung ist gescheitert"),
@@ -85,8 +73,7 @@ QString SftpRemote::quotedPath(const QString& name) const {
 void SftpRemote::setOptions(CurlTransfer& transfer) {
     CURL* h = transfer.handle();
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "sftp");
-    curl_easy_setopt(h, CURLOPT_USERNAME, m_login.username.toUtf8().constData());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, m_login.password.toUtf8().constData());
+    SetLogin(transfer, m_login);
     // Many hosters offer password login only as keyboard-interactive.
     curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
                      long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
@@ -100,22 +87,21 @@ void SftpRemote::setOptions(CurlTransfer& transfer) {
 
 CurlTransfer& SftpRemote::transfer() {
     if (!m_transfer)
-        throw FtpError(QStringLiteral("Keine Verbindung zum Server."));
+        throw SftpError(QStringLiteral("Keine Verbindung zum Server."));
     return *m_transfer;
 }
 
-void SftpRemote::fail(CURLcode code, const QString& what, const QString& name) {
+void SftpRemote::fail(CURLcode code, const QString& what) {
     CurlTransfer& t = transfer();
     if (code == CURLE_ABORTED_BY_CALLBACK && t.cancelled())
         throw PublishCancelled{};
-    Q_UNUSED(name);
-    throw FtpError(failureText(code, t, m_login.host, what));
+    throw SftpError(failureText(code, t, m_login.host, what));
 }
 
 void SftpRemote::connect() {
     disconnect();
-    if (HasControlChar(m_login.username) || HasControlChar(m_login.password))
-        throw FtpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
+    if (LoginUnsendable(m_login))
+        throw SftpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
     m_transfer = std::make_unique<CurlTransfer>(m_hooks);
     setOptions(*m_transfer);
     const CURLcode code = m_transfer->perform(url(QString()));
@@ -127,7 +113,7 @@ void SftpRemote::connect() {
         disconnect();
         if (cancelled)
             throw PublishCancelled{};
-        throw FtpError(refusal.isEmpty() ? text : refusal);
+        throw SftpError(refusal.isEmpty() ? text : refusal);
     }
     const char* home = nullptr;
     curl_easy_getinfo(m_transfer->handle(), CURLINFO_FTP_ENTRY_PATH, &home);
@@ -140,9 +126,9 @@ QByteArray SftpRemote::download(const QString& name) {
     QByteArray bytes;
     const CURLcode code = t.download(url(name), bytes, m_options.maxDownloadBytes, nullptr);
     if (code == CURLE_WRITE_ERROR && t.downloadTooLarge())
-        throw FtpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name));
+        throw SftpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name));
     if (code != CURLE_OK)
-        fail(code, QStringLiteral("Die Datei „%1“ kann nicht gelesen werden").arg(name), name);
+        fail(code, QStringLiteral("Die Datei „%1“ kann nicht gelesen werden").arg(name));
     return bytes;
 }
 
@@ -157,7 +143,7 @@ bool SftpRemote::command(const QString& name, const QStringList& paths, bool eve
     if (code == CURLE_QUOTE_ERROR)
         return false;
     if (code != CURLE_OK)
-        fail(code, QStringLiteral("Der Befehl %1 ist gescheitert").arg(name), QString());
+        fail(code, QStringLiteral("Der Befehl %1 ist gescheitert").arg(name));
     return true;
 }
 
@@ -178,21 +164,21 @@ void SftpRemote::replace(const QByteArray& bytes, const QString& name) {
         }
         if (cancelled)
             throw PublishCancelled{};
-        throw FtpError(text);
+        throw SftpError(text);
     }
-    const QString aside = asideName(name);
+    const QString aside = AsideName(name);
     const bool setAside = command(QStringLiteral("rename"), {name, aside});
     if (!setAside && stamp(name)) {
         command(QStringLiteral("rm"), {temp});
-        throw FtpError(what + QStringLiteral(": Die alte Datei lässt sich nicht umbenennen."));
+        throw SftpError(what + QStringLiteral(": Die alte Datei lässt sich nicht umbenennen."));
     }
     if (!command(QStringLiteral("rename"), {temp, name})) {
         if (setAside && !command(QStringLiteral("rename"), {aside, name}))
-            throw FtpError(what + QStringLiteral(". Die bisherige Datei liegt als „%1“ auf dem "
-                                                 "Server; bitte in „%2“ umbenennen.")
-                                      .arg(m_login.host.folder + aside, name));
+            throw SftpError(what + QStringLiteral(". Die bisherige Datei liegt als „%1“ auf dem "
+                                                  "Server; bitte in „%2“ umbenennen.")
+                                       .arg(m_login.host.folder + aside, name));
         command(QStringLiteral("rm"), {temp});
-        throw FtpError(what + QLatin1Char('.'));
+        throw SftpError(what + QLatin1Char('.'));
     }
     if (setAside)
         command(QStringLiteral("rm"), {aside});
@@ -216,7 +202,7 @@ std::optional<RemoteStamp> SftpRemote::stamp(const QString& name) {
     if (code == CURLE_REMOTE_FILE_NOT_FOUND)
         return std::nullopt;
     if (code != CURLE_OK)
-        fail(code, QStringLiteral("„%1“ kann nicht geprüft werden").arg(name), name);
+        fail(code, QStringLiteral("„%1“ kann nicht geprüft werden").arg(name));
     return t.fileStamp();
 }
 

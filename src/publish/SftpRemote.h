@@ -31,14 +31,12 @@ class SftpRemote : public Remote {
     bool rename(const QString& from, const QString& to) override;
     void disconnect() noexcept override;
 
-    bool isConnected() const { return m_transfer != nullptr; }
-
   private:
     QByteArray url(const QString& name) const;
     QString quotedPath(const QString& name) const;
     CurlTransfer& transfer();
     void setOptions(CurlTransfer& transfer);
-    [[noreturn]] void fail(CURLcode code, const QString& what, const QString& name);
+    [[noreturn]] void fail(CURLcode code, const QString& what);
     // Asks for the time (and size) of url; the answer is in transfer().fileStamp().
     CURLcode statOf(const QByteArray& url);
     // One SFTP quote command ("rename", "rm", "mkdir", "rmdir"); false when the server refused.

@@ -1,7 +1,8 @@
 #include "WebProbe.h"
 
+#include "CurlFailure.h"
 #include "CurlTransfer.h"
-#include "RemoteTable.h"
+#include "RemoteErrors.h"
 
 #include <QUrl>
 
@@ -27,24 +28,24 @@ void checkAddress(const QString& address, const QUrl& url) {
 QString failureText(CURLcode code, const QUrl& url, const RemoteOptions& options,
                     const CurlTransfer& transfer) {
     const QString host = url.host();
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
+    switch (CurlFailureOf(code)) {
+    case CurlFailure::HostUnknown:
         return QStringLiteral("Den Webserver „%1“ gibt es nicht (der Name ist unbekannt).")
             .arg(host);
-    case CURLE_COULDNT_CONNECT:
+    case CurlFailure::ConnectFailed:
         return QStringLiteral("Der Webserver „%1“ nimmt keine Verbindung an.").arg(host);
-    case CURLE_OPERATION_TIMEDOUT:
+    case CurlFailure::TimedOut:
         return QStringLiteral("Der Webserver „%1“ hat nicht innerhalb von %2 s geantwortet.")
             .arg(host)
             .arg(WholeSeconds(options.webTimeoutMs));
-    case CURLE_PEER_FAILED_VERIFICATION:
+    case CurlFailure::CertificateNotValid:
         return QStringLiteral("Das Zertifikat des Webservers „%1“ ist nicht gültig: %2")
             .arg(host, transfer.errorText());
-    case CURLE_SSL_CONNECT_ERROR:
+    case CurlFailure::TlsHandshake:
         return QStringLiteral("Die verschlüsselte Verbindung zum Webserver „%1“ ist gescheitert: "
                               "%2")
             .arg(host, transfer.errorText());
-    case CURLE_URL_MALFORMAT:
+    case CurlFailure::BadAddress:
         return QStringLiteral("Die Adresse „%1“ ist ungültig.").arg(url.toDisplayString());
     default:
         return QStringLiteral("Der Webserver „%1“ antwortet nicht: %2")

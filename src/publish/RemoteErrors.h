@@ -1,0 +1,22 @@
+#pragma once
+
+#include "KurzError.h"
+
+namespace kurz {
+
+// The user stopped the work with a Remote (RemoteHooks::cancelled); the remote table is the old
+// whole one or the new whole one.
+struct PublishCancelled {};
+
+// A failure of the SFTP kind (SftpRemote); the message is German and never holds the password.
+class SftpError : public KurzError {
+    using KurzError::KurzError;
+};
+
+// A failure shared by every connection kind before a server is asked (a file name that cannot
+// be sent, a connection that cannot be prepared); German, never holds the password.
+class TransferError : public KurzError {
+    using KurzError::KurzError;
+};
+
+} // namespace kurz
