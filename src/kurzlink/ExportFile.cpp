@@ -47,12 +47,16 @@ bool SaveExportFile(Dialogs& dialogs, const QString& caption, const QString& sug
     if (path.isEmpty()) {
         return false;
     }
+    WriteExportFile(path, bytes);
+    return true;
+}
+
+void WriteExportFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         throw ExportError(QStringLiteral("Die Datei „") + QDir::toNativeSeparators(path) +
                           QStringLiteral("“ kann nicht gespeichert werden: ") + file.errorString());
     }
-    return true;
 }
 
 } // namespace kurz

@@ -25,6 +25,10 @@ QString SuggestedFileName(const QString& prefix, const QString& text, const QStr
 // Asks the user where to save (caption, suggested file name, filter as for
 // Dialogs::askSaveFileName) and writes bytes there whole: the file is the old one or the new
 // one, never half written. Returns false when the user cancelled; throws ExportError.
+// Writes bytes to path whole (the old file or the new one, never half written); throws
+// ExportError.
+void WriteExportFile(const QString& path, const QByteArray& bytes);
+
 bool SaveExportFile(Dialogs& dialogs, const QString& caption, const QString& suggestedName,
                     const QString& filter, const QByteArray& bytes);
 

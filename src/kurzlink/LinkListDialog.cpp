@@ -7,14 +7,19 @@
 #include "LinkListModel.h"
 #include "QrDialog.h"
 #include "ResolverCheck.h"
+#include "Shell.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
 
+#include <QAction>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -45,6 +50,10 @@ QString failureText(const std::exception_ptr& failure) {
     } catch (...) {
         return QStringLiteral("Unbekannter Fehler");
     }
+}
+
+QString linkCount(int count) {
+    return count == 1 ? QStringLiteral("1 Link") : QStringLiteral("%1 Links").arg(count);
 }
 
 } // namespace
@@ -103,15 +112,22 @@ void LinkListDialog::buildLayout() {
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setColumnWidth(LinkListModel::CodeColumn, 90);
+    m_view->setColumnWidth(LinkListModel::CreatedColumn, 140);
     m_view->setColumnWidth(LinkListModel::LinkColumn, 380);
     m_view->setSortingEnabled(true);
     m_view->sortByColumn(LinkListModel::CodeColumn, Qt::DescendingOrder);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LinkListDialog::selectionChanged);
+    // Enter in the search field goes on to the list, instead of pressing the default button.
+    m_search->installEventFilter(this);
 
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("lbLinksStatus"));
     m_status->setTextFormat(Qt::PlainText);
+    m_note = new QLabel;
+    m_note->setObjectName(QStringLiteral("lbLinksMeldung"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
     m_progress = new QProgressBar;
     m_progress->setObjectName(QStringLiteral("pbLinks"));
     m_progress->setTextVisible(false);
@@ -128,12 +144,14 @@ void LinkListDialog::buildLayout() {
     m_target->setPlaceholderText(QStringLiteral("Neues Ziel des gewählten Kurzlinks"));
     m_target->setMaxLength(std::numeric_limits<int>::max());
 
-    m_changeButton = newButton(QStringLiteral("Ziel ändern"), "btZielAendern");
-    m_deleteButton = newButton(QStringLiteral("Löschen"), "btLoeschen");
-    m_qrButton = newButton(QStringLiteral("QR-Code"), "btLinkQr");
-    m_csvButton = newButton(QStringLiteral("Als CSV exportieren …"), "btCsv");
-    m_reloadButton = newButton(QStringLiteral("Neu laden"), "btNeuLaden");
-    QPushButton* closeButton = newButton(QStringLiteral("Schließen"), "btLinksClose");
+    m_changeButton = newButton(QStringLiteral("Ziel ä&ndern"), "btZielAendern");
+    // Enter in the target field sets the new target (after asking).
+    m_changeButton->setDefault(true);
+    m_deleteButton = newButton(QStringLiteral("&Löschen"), "btLoeschen");
+    m_qrButton = newButton(QStringLiteral("&QR-Code"), "btLinkQr");
+    m_csvButton = newButton(QStringLiteral("Als &CSV exportieren"), "btCsv");
+    m_reloadButton = newButton(QStringLiteral("Neu l&aden"), "btNeuLaden");
+    QPushButton* closeButton = newButton(QStringLiteral("&Schließen"), "btLinksClose");
     const auto guarded = [this](void (LinkListDialog::*action)()) {
         return [this, action] {
             try {
@@ -147,7 +165,15 @@ void LinkListDialog::buildLayout() {
     connect(m_changeButton, &QPushButton::clicked, this, guarded(&LinkListDialog::changeTarget));
     connect(m_deleteButton, &QPushButton::clicked, this, guarded(&LinkListDialog::deleteEntry));
     connect(m_qrButton, &QPushButton::clicked, this, guarded(&LinkListDialog::showQrCode));
-    connect(m_csvButton, &QPushButton::clicked, this, guarded(&LinkListDialog::exportCsv));
+    auto* csvMenu = new QMenu(m_csvButton);
+    QAction* spreadsheet = csvMenu->addAction(
+        QStringLiteral("Für &Tabellenkalkulation (Excel, LibreOffice; Semikolon) …"));
+    spreadsheet->setObjectName(QStringLiteral("acCsvTabelle"));
+    QAction* rfc = csvMenu->addAction(QStringLiteral("Nach &RFC 4180 (Komma) …"));
+    rfc->setObjectName(QStringLiteral("acCsvRfc"));
+    connect(spreadsheet, &QAction::triggered, this, guarded(&LinkListDialog::exportCsvSpreadsheet));
+    connect(rfc, &QAction::triggered, this, guarded(&LinkListDialog::exportCsvRfc));
+    m_csvButton->setMenu(csvMenu);
     connect(m_reloadButton, &QPushButton::clicked, this, guarded(&LinkListDialog::reload));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 
@@ -169,11 +195,68 @@ void LinkListDialog::buildLayout() {
     layout->addWidget(m_search);
     layout->addWidget(m_view, 1);
     layout->addLayout(statusRow);
+    layout->addWidget(m_note);
     layout->addWidget(m_readOnlyNote);
     layout->addLayout(targetRow);
     layout->addLayout(buttonRow);
     resize(820, 520);
+    buildActions();
     selectionChanged();
+}
+
+void LinkListDialog::buildActions() {
+    const auto add = [this](const QString& text, const char* name, QList<QKeySequence> keys,
+                            void (LinkListDialog::*slot)()) {
+        auto* action = new QAction(text, m_view);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        // The keys act in the list only: Ctrl+C and Del keep their meaning in the edit fields.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, [this, slot] {
+            try {
+                (this->*slot)();
+            } catch (const KurzError& failure) {
+                m_services.dialogs.showMessage(MessageType::Error, failure.message(),
+                                               MessageButton::Ok);
+            }
+        });
+        m_view->addAction(action);
+        return action;
+    };
+    m_copyAction = add(QStringLiteral("Kurzlink &kopieren"), "acKopieren", {QKeySequence::Copy},
+                       &LinkListDialog::copyShortLink);
+    m_openAction = add(QStringLiteral("Ziel im &Browser öffnen"), "acBrowser", {},
+                       &LinkListDialog::openTarget);
+    m_qrAction = add(QStringLiteral("&QR-Code"), "acQr", {}, &LinkListDialog::showQrCode);
+    m_changeAction =
+        add(QStringLiteral("Ziel ä&ndern"), "acZielAendern",
+            {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)},
+            &LinkListDialog::startChange);
+    m_deleteAction = add(QStringLiteral("&Löschen"), "acLoeschen", {QKeySequence::Delete},
+                         &LinkListDialog::deleteEntry);
+    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this] {
+        try {
+            copyShortLink();
+        } catch (const KurzError& failure) {
+            m_services.dialogs.showMessage(MessageType::Error, failure.message(),
+                                           MessageButton::Ok);
+        }
+    });
+}
+
+bool LinkListDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_view->setFocus();
+            if (selectedRow() < 0 && m_filter->rowCount() > 0) {
+                m_view->selectRow(0);
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool LinkListDialog::isBusy() const {
@@ -248,6 +331,11 @@ void LinkListDialog::loadFinished() {
     m_readOnlyNote->setVisible(!loaded.readOnly.isEmpty());
     setBusy(false, QString());
     updateCount();
+    if (!m_selectAfterChange.isEmpty()) {
+        selectCode(m_selectAfterChange);
+        m_selectAfterChange.clear();
+        m_target->clear();
+    }
     emit idle();
 }
 
@@ -257,8 +345,8 @@ void LinkListDialog::updateCount() {
     }
     const int all = m_model->rowCount();
     const int shown = m_filter->rowCount();
-    m_status->setText(shown == all ? QStringLiteral("%1 Links").arg(all)
-                                   : QStringLiteral("%1 von %2 Links").arg(shown).arg(all));
+    m_status->setText(shown == all ? linkCount(all)
+                                   : QStringLiteral("%1 von %2").arg(shown).arg(linkCount(all)));
 }
 
 int LinkListDialog::selectedRow() const {
@@ -283,9 +371,56 @@ void LinkListDialog::selectionChanged() {
     m_changeButton->setEnabled(usable);
     m_deleteButton->setEnabled(usable);
     m_qrButton->setEnabled(row >= 0);
+    m_changeAction->setEnabled(usable);
+    m_deleteAction->setEnabled(usable);
+    m_qrAction->setEnabled(row >= 0);
+    m_copyAction->setEnabled(row >= 0);
+    m_openAction->setEnabled(row >= 0 && m_services.shell != nullptr);
     if (row >= 0 && !isBusy()) {
         m_target->setText(m_model->entry(row).link);
     }
+}
+
+void LinkListDialog::startChange() {
+    const int row = selectedRow();
+    if (row < 0 || isBusy() || !m_readOnlyNote->isHidden()) {
+        return;
+    }
+    m_target->setText(m_model->entry(row).link);
+    m_target->setFocus();
+    m_target->selectAll();
+}
+
+void LinkListDialog::copyShortLink() {
+    const int row = selectedRow();
+    if (row < 0) {
+        return;
+    }
+    const QString link = m_model->shortLink(row);
+    m_services.clipboard.setText(link);
+    m_note->setText(QStringLiteral("Kurzlink ") + link +
+                    QStringLiteral(" in die Zwischenablage kopiert."));
+}
+
+void LinkListDialog::openTarget() {
+    const int row = selectedRow();
+    if (row < 0 || m_services.shell == nullptr) {
+        return;
+    }
+    m_services.shell->openAddress(m_model->link(row).toString());
+}
+
+QString LinkListDialog::codeAfterDeletion() const {
+    const QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return {};
+    }
+    const int shown = rows.first().row();
+    const int next = shown + 1 < m_filter->rowCount() ? shown + 1 : shown - 1;
+    if (next < 0) {
+        return {};
+    }
+    return m_model->code(m_filter->mapToSource(m_filter->index(next, 0)).row()).toString();
 }
 
 void LinkListDialog::changeTarget() {
@@ -304,6 +439,9 @@ void LinkListDialog::changeTarget() {
                                         QStringLiteral("&Ändern"), QStringLiteral("Abbrechen"))) {
         return;
     }
+    m_noteAfterChange =
+        QStringLiteral("Ziel von ") + m_model->shortLink(row) + QStringLiteral(" geändert.");
+    m_selectAfterChange = entry.code;
     runChange([code = entry.code, shown = entry.link, newLink](const QByteArray& bytes,
                                                                TextLineList& table) {
         ReplaceEntry(bytes, table, code, shown, newLink);
@@ -322,6 +460,8 @@ void LinkListDialog::deleteEntry() {
                                         QStringLiteral("&Löschen"), QStringLiteral("Abbrechen"))) {
         return;
     }
+    m_noteAfterChange = m_model->shortLink(row) + QStringLiteral(" gelöscht.");
+    m_selectAfterChange = codeAfterDeletion();
     runChange(
         [code = entry.code, shown = entry.link](const QByteArray& bytes, TextLineList& table) {
             RemoveEntry(bytes, table, code, shown);
@@ -355,6 +495,11 @@ void LinkListDialog::changeFinished() {
     const Changed changed = m_changing.result();
     setBusy(false, QString());
     updateCount();
+    const bool landed = changed.reload && changed.error.isEmpty();
+    m_note->setText(landed ? m_noteAfterChange : QString());
+    if (!landed) {
+        m_selectAfterChange.clear();
+    }
     if (!changed.error.isEmpty()) {
         const bool warning = changed.reload || changed.refused;
         m_services.dialogs.showMessage(warning ? MessageType::Warning : MessageType::Error,
@@ -378,10 +523,28 @@ void LinkListDialog::showQrCode() {
     dialog->show();
 }
 
-void LinkListDialog::exportCsv() {
-    SaveExportFile(m_services.dialogs, QStringLiteral("Links als CSV exportieren"),
-                   QStringLiteral("kurzlinks.csv"), QStringLiteral("CSV-Datei (*.csv)"),
-                   LinksCsv(m_model->entries(), m_services.baseAddress));
+void LinkListDialog::exportCsv(bool forSpreadsheet) {
+    const std::vector<TableEntryLine> entries = m_model->entries();
+    const QString path = m_services.dialogs.askSaveFileName(
+        QStringLiteral("Links als CSV exportieren"), QStringLiteral("kurzlinks.csv"),
+        forSpreadsheet ? QStringLiteral("CSV für Tabellenkalkulation (*.csv)")
+                       : QStringLiteral("CSV-Datei (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    WriteExportFile(path, forSpreadsheet ? SpreadsheetLinksCsv(entries, m_services.baseAddress)
+                                         : LinksCsv(entries, m_services.baseAddress));
+    m_note->setText(linkCount(static_cast<int>(entries.size())) +
+                    QStringLiteral(" gespeichert in ") + QDir::toNativeSeparators(path) +
+                    QLatin1Char('.'));
+}
+
+void LinkListDialog::exportCsvSpreadsheet() {
+    exportCsv(true);
+}
+
+void LinkListDialog::exportCsvRfc() {
+    exportCsv(false);
 }
 
 } // namespace kurz

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -23,6 +24,7 @@ class Clipboard;
 class Dialogs;
 class LinkFilterModel;
 class LinkListModel;
+class Shell;
 
 // What the link list reaches outside itself.
 struct LinkListServices {
@@ -32,14 +34,20 @@ struct LinkListServices {
     // A new connection to the remote table for each load or change; called on the UI thread,
     // used on a worker thread.
     std::function<std::unique_ptr<LinkTable>()> openTable;
+    // Opens a target in the browser; without it "Ziel im Browser öffnen" is not offered.
+    Shell* shell = nullptr;
 };
 
-// The published links: the entries of the remote table with code, link and short link, newest
-// first, filtered as the user types. The selected entry can get a new target, be deleted, or
-// show its QR code; all entries can be exported as CSV. Loads and changes run on a worker
-// thread, so the window stays responsive; meanwhile the buttons that would start another are
-// disabled. A table that CheckTable refuses is shown read-only, with the reason above the
-// buttons. A change first checks that the entry is still as shown; otherwise the user is told
+// The published links: the entries of the remote table with code, time made, link and short
+// link, newest (last in the table) first, filtered as the user types. The selected entry can get
+// a new target, be deleted, show its QR code, have its short link copied or its target opened in
+// the browser, by the buttons, by the list's context menu, or by keys in the list (Del deletes,
+// Enter and F2 start a new target, Ctrl+C copies the short link, a double click too); all
+// entries can be exported as CSV, in the form German spreadsheet programs open by double click
+// or in that of RFC 4180. A line below the list says what the last action did. Loads and changes
+// run on a worker thread, so the window stays responsive; meanwhile the buttons that would start
+// another are disabled. A table that CheckTable refuses is shown read-only, with the reason above
+// the buttons. A change first checks that the entry is still as shown; otherwise the user is told
 // and the list is loaded again.
 class LinkListDialog : public QDialog {
     Q_OBJECT
@@ -54,13 +62,24 @@ class LinkListDialog : public QDialog {
     // Deletes the selected entry, after asking.
     void deleteEntry();
     void showQrCode();
-    void exportCsv();
+    // Puts the focus into the target field, holding the selected entry's target, all selected.
+    void startChange();
+    void copyShortLink();
+    void openTarget();
+    // Saves all entries as CSV: for a spreadsheet program (UTF-8 with byte-order mark, ';') or
+    // after RFC 4180 (',').
+    void exportCsv(bool forSpreadsheet);
+    void exportCsvSpreadsheet();
+    void exportCsvRfc();
 
     bool isBusy() const;
     LinkListModel& model() const { return *m_model; }
     LinkFilterModel& filter() const { return *m_filter; }
     // Selects the row of code; false when it is not shown.
     bool selectCode(const QString& code);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   signals:
     // A load or change has ended (with success or with a box shown).
@@ -80,6 +99,10 @@ class LinkListDialog : public QDialog {
     };
 
     void buildLayout();
+    void buildActions();
+    // The code of the row a deletion of the selected one leaves selected: the next one shown,
+    // or the one before at the end; empty when none.
+    QString codeAfterDeletion() const;
     void setBusy(bool busy, const QString& status);
     void loadFinished();
     void changeFinished();
@@ -97,6 +120,8 @@ class LinkListDialog : public QDialog {
     QLineEdit* m_search = nullptr;
     QTableView* m_view = nullptr;
     QLabel* m_status = nullptr;
+    // What the last action did ("… gelöscht.").
+    QLabel* m_note = nullptr;
     // Shown while the loaded table is one kurz does not change: the reason, as CheckTable says.
     QLabel* m_readOnlyNote = nullptr;
     QProgressBar* m_progress = nullptr;
@@ -106,7 +131,15 @@ class LinkListDialog : public QDialog {
     QPushButton* m_qrButton = nullptr;
     QPushButton* m_csvButton = nullptr;
     QPushButton* m_reloadButton = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_qrAction = nullptr;
+    QAction* m_changeAction = nullptr;
+    QAction* m_deleteAction = nullptr;
     QTimer* m_progressTimer = nullptr;
+    // For the change that runs: the note to show when it lands, and the code to select after.
+    QString m_noteAfterChange;
+    QString m_selectAfterChange;
     // Written by the worker, read by the progress timer.
     std::shared_ptr<std::atomic<qint64>> m_done = std::make_shared<std::atomic<qint64>>(0);
     std::shared_ptr<std::atomic<qint64>> m_total = std::make_shared<std::atomic<qint64>>(-1);

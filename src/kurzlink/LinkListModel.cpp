@@ -2,10 +2,11 @@
 
 #include "EntryRules.h"
 #include "KurzError.h"
+#include "ShortCode.h"
 
 #include <QApplication>
+#include <QStringDecoder>
 #include <QStyle>
-#include <algorithm>
 
 namespace kurz {
 
@@ -21,21 +22,102 @@ QString neverServedReason(const QString& code) {
     }
 }
 
+// The byte of the escape "%XY" at i of text, or -1 when there is none.
+int escapedByte(QStringView text, qsizetype i) {
+    if (i + 2 >= text.size() || text[i] != u'%') {
+        return -1;
+    }
+    bool ok = false;
+    const int byte = text.sliced(i + 1, 2).toInt(&ok, 16);
+    return ok && text[i + 1] != u'+' && text[i + 1] != u'-' ? byte : -1;
+}
+
+// How many bytes the UTF-8 sequence led by lead has (1 for a byte that leads none).
+qsizetype sequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 1;
+}
+
+// Whether the one character text would show as itself in a table cell.
+bool showsAsItself(const QString& text) {
+    const QList<uint> points = text.toUcs4();
+    if (points.size() != 1) {
+        return false;
+    }
+    switch (QChar::category(points.front())) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    case QChar::Separator_Space:
+        return points.front() == u' ';
+    default:
+        return true;
+    }
+}
+
+// The run of escapes (escapes, bytes) as shown: each UTF-8 sequence that decodes to a character
+// that shows as itself decoded, every other byte with its escape kept.
+QString shownRun(QStringView escapes, const QByteArray& bytes) {
+    QString shown;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const qsizetype length = sequenceLength(static_cast<unsigned char>(bytes[i]));
+        if (i + length <= bytes.size()) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString character = decoder(bytes.sliced(i, length));
+            if (!decoder.hasError() && showsAsItself(character)) {
+                shown += character;
+                i += length;
+                continue;
+            }
+        }
+        shown += escapes.sliced(i * 3, 3);
+        ++i;
+    }
+    return shown;
+}
+
 } // namespace
 
-bool LinkListModel::codeBefore(const QString& a, const QString& b) {
-    if (a.size() != b.size()) {
-        return a.size() < b.size();
+QString LinkListModel::shownLink(QStringView link) {
+    if (!link.contains(u'%')) {
+        return link.toString();
     }
-    return a < b;
+    QString shown;
+    qsizetype i = 0;
+    while (i < link.size()) {
+        if (escapedByte(link, i) < 0) {
+            shown += link[i++];
+            continue;
+        }
+        QByteArray bytes;
+        qsizetype end = i;
+        for (int byte = escapedByte(link, end); byte >= 0; byte = escapedByte(link, end)) {
+            bytes += static_cast<char>(byte);
+            end += 3;
+        }
+        shown += shownRun(link.sliced(i, end - i), bytes);
+        i = end;
+    }
+    return shown;
 }
 
 void LinkListModel::setEntries(std::vector<TableEntryLine> entries, const QString& baseAddress) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TableEntryLine& a, const TableEntryLine& b) {
-                         return codeBefore(a.code, b.code);
-                     });
     beginResetModel();
+    m_loadedAt = QDateTime::currentDateTime();
     m_rows.clear();
     m_rows.reserve(entries.size());
     for (TableEntryLine& entry : entries) {
@@ -70,6 +152,14 @@ QString LinkListModel::shortLink(int row) const {
     return link;
 }
 
+QString LinkListModel::shownLink(int row) const {
+    return shownLink(link(row));
+}
+
+std::optional<QDateTime> LinkListModel::created(int row) const {
+    return TimeOfShortCode(code(row).toString(), m_loadedAt);
+}
+
 QStringView LinkListModel::link(int row) const {
     const Row& entry = at(row);
     return QStringView(entry.codeAndLink).sliced(entry.codeLength);
@@ -96,8 +186,12 @@ QVariant LinkListModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
     case CodeColumn:
         return code(index.row()).toString();
+    case CreatedColumn: {
+        const std::optional<QDateTime> time = created(index.row());
+        return time ? time->toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QString();
+    }
     case LinkColumn:
-        return link(index.row()).toString();
+        return role == Qt::ToolTipRole ? link(index.row()).toString() : shownLink(index.row());
     case ShortLinkColumn:
         return shortLink(index.row());
     default:
@@ -130,6 +224,8 @@ QVariant LinkListModel::headerData(int section, Qt::Orientation orientation, int
     switch (section) {
     case CodeColumn:
         return QStringLiteral("Code");
+    case CreatedColumn:
+        return QStringLiteral("Erstellt");
     case LinkColumn:
         return QStringLiteral("Link");
     case ShortLinkColumn:
@@ -152,13 +248,18 @@ bool LinkFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const 
     const auto* links = static_cast<const LinkListModel*>(sourceModel());
     return links->code(sourceRow).contains(m_search, Qt::CaseInsensitive) ||
            links->link(sourceRow).contains(m_search, Qt::CaseInsensitive) ||
+           links->shownLink(sourceRow).contains(m_search, Qt::CaseInsensitive) ||
            links->shortLink(sourceRow).contains(m_search, Qt::CaseInsensitive);
 }
 
 bool LinkFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
     if (left.column() == LinkListModel::CodeColumn) {
-        // The rows are kept in the order of their codes.
+        // The rows are kept in the order of the table.
         return left.row() < right.row();
+    }
+    if (left.column() == LinkListModel::CreatedColumn) {
+        const auto* links = static_cast<const LinkListModel*>(sourceModel());
+        return links->created(left.row()) < links->created(right.row());
     }
     return QSortFilterProxyModel::lessThan(left, right);
 }

@@ -3,20 +3,23 @@
 #include "TableLine.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QSortFilterProxyModel>
+#include <optional>
 #include <vector>
 
 namespace kurz {
 
-// The entries of the link table as rows of code, link and short link (the base address followed
-// by the code), kept in the order of their codes: a code made later is longer, or as long and
-// greater in character order, so the last row is the newest. Each row keeps code and link in one
-// string, so that a table of a million entries takes little more memory than its text. A code
-// the resolver never serves carries a warning sign and a tooltip that says why.
+// The entries of the link table as rows of code, the time the code stands for ("Erstellt", for
+// codes kurz makes from the time), link (shown as the user wrote it, see shownLink; the tooltip
+// holds it as stored) and short link (the base address followed by the code), kept in the order
+// of the table: the last row is the newest. Each row keeps code and link in one string, so that
+// a table of a million entries takes little more memory than its text. A code the resolver
+// never serves carries a warning sign and a tooltip that says why.
 class LinkListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { CodeColumn, LinkColumn, ShortLinkColumn, ColumnCount };
+    enum Column { CodeColumn, CreatedColumn, LinkColumn, ShortLinkColumn, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -28,6 +31,10 @@ class LinkListModel : public QAbstractTableModel {
     QStringView code(int row) const;
     QStringView link(int row) const;
     QString shortLink(int row) const;
+    // The link of row as shown.
+    QString shownLink(int row) const;
+    // The time the code of row stands for (TimeOfShortCode as of the last setEntries).
+    std::optional<QDateTime> created(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,8 +42,11 @@ class LinkListModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // Whether code a was made before code b, by the rule above.
-    static bool codeBefore(const QString& a, const QString& b);
+    // A link as the user wrote it: each run of percent escapes that is UTF-8 decoded, except
+    // what cannot be decoded and what would not show as itself (control, format and private
+    // characters, line and paragraph separators, blanks other than U+0020), which keeps its
+    // escapes. "%20" shows as a blank, "%C3%BC" as "ü", "%0A" and "%FF" stay.
+    static QString shownLink(QStringView link);
 
   private:
     // For a code the resolver never serves (it fails CheckCode): a warning sign before the code
@@ -51,10 +61,13 @@ class LinkListModel : public QAbstractTableModel {
 
     std::vector<Row> m_rows;
     QString m_baseAddress;
+    // The time "now" for TimeOfShortCode: that of the last setEntries.
+    QDateTime m_loadedAt;
 };
 
-// The rows whose code, link or short link holds the search text, case ignored. The code column
-// sorts by the age of the codes; the other columns by their text.
+// The rows whose code, link (as shown or as stored) or short link holds the search text, case
+// ignored. The code column sorts by the order of the table, "Erstellt" by the time; the other
+// columns by their text.
 class LinkFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
   public:

@@ -11,10 +11,21 @@ bool startsFormula(const QString& text) {
     return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
 }
 
-void appendRow(QString& csv, const QString& code, const QString& link, const QString& shortLink) {
-    const QChar comma = QLatin1Char(',');
-    csv += CsvField(code, comma) + comma + CsvField(link, comma) + comma +
-           CsvField(shortLink, comma) + QStringLiteral("\r\n");
+void appendRow(QString& csv, QChar separator, const QString& code, const QString& link,
+               const QString& shortLink) {
+    csv += CsvField(code, separator) + separator + CsvField(link, separator) + separator +
+           CsvField(shortLink, separator) + QStringLiteral("\r\n");
+}
+
+QString csvText(const std::vector<TableEntryLine>& entries, const QString& baseAddress,
+                QChar separator) {
+    QString csv;
+    appendRow(csv, separator, QStringLiteral("Code"), QStringLiteral("Link"),
+              QStringLiteral("Kurzlink"));
+    for (const TableEntryLine& entry : entries) {
+        appendRow(csv, separator, entry.code, entry.link, baseAddress + entry.code);
+    }
+    return csv;
 }
 
 } // namespace
@@ -31,12 +42,12 @@ QString CsvField(const QString& text, QChar separator) {
 }
 
 QByteArray LinksCsv(const std::vector<TableEntryLine>& entries, const QString& baseAddress) {
-    QString csv;
-    appendRow(csv, QStringLiteral("Code"), QStringLiteral("Link"), QStringLiteral("Kurzlink"));
-    for (const TableEntryLine& entry : entries) {
-        appendRow(csv, entry.code, entry.link, baseAddress + entry.code);
-    }
-    return csv.toUtf8();
+    return csvText(entries, baseAddress, QLatin1Char(',')).toUtf8();
+}
+
+QByteArray SpreadsheetLinksCsv(const std::vector<TableEntryLine>& entries,
+                               const QString& baseAddress) {
+    return QByteArray("\xEF\xBB\xBF") + csvText(entries, baseAddress, QLatin1Char(';')).toUtf8();
 }
 
 } // namespace kurz

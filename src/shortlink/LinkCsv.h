@@ -14,6 +14,12 @@ struct TableEntryLine;
 // CsvField with the separator ','.
 QByteArray LinksCsv(const std::vector<TableEntryLine>& entries, const QString& baseAddress);
 
+// The entries as CSV in the form German spreadsheet programs (LibreOffice Calc, Excel with German
+// settings) open by double click: as LinksCsv, but UTF-8 with byte-order mark and ';' as the
+// separator, every field through CsvField with the separator ';'.
+QByteArray SpreadsheetLinksCsv(const std::vector<TableEntryLine>& entries,
+                               const QString& baseAddress);
+
 // One field of a CSV line, as every CSV form kurz writes puts it, whatever its separator. A field
 // beginning with = + - @, tab or CR, which a spreadsheet program would take for a formula, gets a
 // leading ' (as OWASP recommends against CSV injection), so that it shows as text. A field

@@ -76,7 +76,70 @@ qint64 readJoinedText(const QString& joined) {
     return value;
 }
 
+constexpr qint64 TicksPerDayCount = 8640;
+constexpr int MaxTickDigits = 4;
+// More digits than any code up to the year 5000 has; keeps the value far from overflow.
+constexpr qsizetype MaxCodeDigits = 7;
+const QDate CodeEpochDate(2017, 1, 1);
+
+// The value of code read as digits of base 60; nullopt when it is not written as IntToBase
+// writes a value (a character outside DigitAlphabet, a leading 0, too long).
+std::optional<qint64> valueOfCode(const QString& code) {
+    if (code.isEmpty() || code.size() > MaxCodeDigits ||
+        (code.size() > 1 && code.front() == QLatin1Char('0'))) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    for (const QChar c : code) {
+        const qsizetype digit = DigitAlphabet.indexOf(c);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * 60 + digit;
+    }
+    return value;
+}
+
+// The split of joined into days (as many digits as can be, up to maxDays) and tick.
+std::optional<DaysAndTicks> splitJoined(const QString& joined, qint64 maxDays) {
+    for (qsizetype tickDigits = 1; tickDigits <= MaxTickDigits; ++tickDigits) {
+        if (tickDigits >= joined.size()) {
+            break;
+        }
+        const QString tickText = joined.right(tickDigits);
+        if (tickDigits > 1 && tickText.front() == QLatin1Char('0')) {
+            continue;
+        }
+        const qint64 days = joined.left(joined.size() - tickDigits).toLongLong();
+        const qint64 ticks = tickText.toLongLong();
+        if (ticks < TicksPerDayCount && days <= maxDays) {
+            return DaysAndTicks{days, ticks};
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QDateTime> TimeOfShortCode(const QString& code, const QDateTime& now) {
+    const std::optional<qint64> value = valueOfCode(code);
+    if (!value) {
+        return std::nullopt;
+    }
+    const qint64 maxDays = CodeEpochDate.daysTo(now.toLocalTime().date()) + 1;
+    const std::optional<DaysAndTicks> parts = splitJoined(QString::number(*value), maxDays);
+    if (!parts) {
+        return std::nullopt;
+    }
+    const QDateTime start(CodeEpochDate.addDays(parts->days),
+                          QTime(0, 0).addSecs(static_cast<int>(parts->ticks * 10)));
+    // The middle of the tick gives the code back, away from the rounding at the tick's start.
+    if (!start.isValid() ||
+        MakeShortCode(LocalTimeReading::fromDateTime(start.addSecs(5))) != code) {
+        return std::nullopt;
+    }
+    return start;
+}
 
 LocalTimeReading LocalTimeReading::fromDateTime(const QDateTime& dateTime) {
     const QDateTime local = dateTime.toLocalTime();

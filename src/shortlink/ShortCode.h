@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace kurz {
 
@@ -27,5 +28,15 @@ QString IntToBase(qint64 value, quint8 base);
 // joined text is no valid non-negative integer (a negative integer such as "-10" is refused too).
 // The reading's date must be a valid date.
 QString MakeShortCode(const LocalTimeReading& reading);
+
+// The local time of the start of the ten-second tick that code stands for, when code is one
+// MakeShortCode makes: the inverse of MakeShortCode. The joined decimal text is split into days
+// and tick so that the tick has no leading zero and is below 8640; of the splits the one with the
+// most digits for the days that is not later than a day after now is taken (only codes of 2017
+// to 2019, whose days have fewer than four digits, can be read more than one way). nullopt for a
+// code MakeShortCode never makes (a hand-made one, as far as that can be told) and for one that
+// would stand for a time after a day past now.
+std::optional<QDateTime> TimeOfShortCode(const QString& code,
+                                         const QDateTime& now = QDateTime::currentDateTime());
 
 } // namespace kurz

@@ -1,6 +1,7 @@
 // The link list: opened from the window, loaded from a real FTP server (pyftpdlib), searched,
 // and changed: a new target and a deletion each land in config.php byte for byte; a publish
-// between loading and changing is kept; an entry changed meanwhile is not overwritten.
+// between loading and changing is kept; an entry changed meanwhile is not overwritten. Its keys,
+// context menu and double click, and both CSV forms read back by Python's csv module.
 #include "ClickLabel.h"
 #include "LinkCsv.h"
 #include "LinkListDialog.h"
@@ -8,10 +9,16 @@
 #include "PyFtpServer.h"
 #include "QrDialog.h"
 #include "TableEntry.h"
+#include "TextLineList.h"
 #include "WindowFixture.h"
 
+#include <QAction>
 #include <QIcon>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -36,6 +43,107 @@ const QString TableText = "<?php\n"
                           "$conf['KI72'] = \"https://neu.example.de/Straße\";\n"
                           "?>\n";
 const QByteArray Table = TableText.toLatin1();
+
+QStringList shownColumn(const LinkListDialog* list, int column) {
+    QStringList cells;
+    const QAbstractItemModel* model = list->findChild<QTableView*>("tvLinks")->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        cells.append(model->index(row, column).data().toString());
+    }
+    return cells;
+}
+
+QStringList shownRows(const LinkListDialog* list) {
+    using kurz::LinkListModel;
+    const QStringList codes = shownColumn(list, LinkListModel::CodeColumn);
+    const QStringList links = shownColumn(list, LinkListModel::LinkColumn);
+    const QStringList shortLinks = shownColumn(list, LinkListModel::ShortLinkColumn);
+    QStringList rows;
+    for (qsizetype row = 0; row < codes.size(); ++row) {
+        rows.append(codes[row] + ' ' + links[row] + ' ' + shortLinks[row]);
+    }
+    return rows;
+}
+
+// The rows of a CSV file as Python's csv module reads them (after taking off a byte-order mark),
+// with separator; error says why when there are none.
+QList<QStringList> pythonCsvRows(const QString& path, char separator, QString& error) {
+    const QString script = QStringLiteral(
+        "import csv, json, sys\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "bom = data.startswith(b'\\xef\\xbb\\xbf')\n"
+        "text = data[3:].decode('utf-8') if bom else data.decode('utf-8')\n"
+        "import io\n"
+        "rows = list(csv.reader(io.StringIO(text, newline=''), delimiter=sys.argv[2]))\n"
+        "print(json.dumps({'bom': bom, 'rows': rows}))\n");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), script, path, QString(QLatin1Char(separator))});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        error = QString::fromUtf8(python.readAllStandardError());
+        return {};
+    }
+    const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    QList<QStringList> rows;
+    if (read.value("bom").toBool()) {
+        rows.append({QStringLiteral("<BOM>")});
+    }
+    for (const QJsonValue& row : read.value("rows").toArray()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray()) {
+            cells.append(cell.toString());
+        }
+        rows.append(cells);
+    }
+    return rows;
+}
+
+// The remote table held in memory: what the list downloads, and what its changes upload.
+class MemoryTable : public kurz::LinkTable {
+  public:
+    explicit MemoryTable(QByteArray& bytes) : m_bytes(bytes) {}
+    QByteArray download(const std::function<void(qint64, qint64)>&) override { return m_bytes; }
+    void change(const std::function<void(const QByteArray&, kurz::TextLineList&)>& edit) override {
+        kurz::TextLineList table;
+        table.loadFromBytes(m_bytes);
+        edit(m_bytes, table);
+        m_bytes = table.saveToBytes();
+    }
+
+  private:
+    QByteArray& m_bytes;
+};
+
+// The list on its own, over a table in memory, with every service of its own recorded.
+class MemoryListFixture {
+  public:
+    explicit MemoryListFixture(const QByteArray& table = Table)
+        : bytes(table), list({dialogs, clipboard, Base,
+                              [this] { return std::make_unique<MemoryTable>(bytes); }, &shell}) {
+        dialogs.questionAnswer = true;
+        list.show();
+        list.activateWindow();
+    }
+    bool settle() {
+        QSignalSpy idle(&list, &LinkListDialog::idle);
+        return !list.isBusy() || idle.wait(10000);
+    }
+    QTableView* view() { return list.findChild<QTableView*>("tvLinks"); }
+    QAction* action(const char* name) {
+        return list.findChild<QAction*>(QString::fromLatin1(name));
+    }
+    QString note() { return list.findChild<QLabel*>("lbLinksMeldung")->text(); }
+    QString selectedCode() {
+        const QModelIndexList rows = view()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? QString() : rows.first().data().toString();
+    }
+
+    QByteArray bytes;
+    RecordingDialogs dialogs;
+    RecordingClipboard clipboard;
+    RecordingShell shell;
+    LinkListDialog list;
+};
 
 // The list opened by a click on "Links", against pyftpdlib holding table (classic FTP; FTPES
 // when the server has TLS).
@@ -63,26 +171,9 @@ class ListFixture : public TestWindow {
         QSignalSpy idle(list, &LinkListDialog::idle);
         return !list->isBusy() || idle.wait(60000);
     }
-    // The rows as shown, top to bottom: "code link short link".
-    QStringList rows() const {
-        QStringList shown;
-        const QAbstractItemModel* model = list->findChild<QTableView*>("tvLinks")->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < model->columnCount(); ++column) {
-                cells.append(model->index(row, column).data().toString());
-            }
-            shown.append(cells.join(QLatin1Char(' ')));
-        }
-        return shown;
-    }
-    QStringList codes() const {
-        QStringList shown;
-        for (const QString& row : rows()) {
-            shown.append(row.section(QLatin1Char(' '), 0, 0));
-        }
-        return shown;
-    }
+    // The rows as shown, top to bottom: "code link short link" (without "Erstellt").
+    QStringList rows() const { return shownRows(list); }
+    QStringList codes() const { return shownColumn(list, kurz::LinkListModel::CodeColumn); }
     QByteArray remote() const { return server.fileContent(QStringLiteral("config.php")); }
     void press(const char* name) const {
         list->findChild<QPushButton*>(QString::fromLatin1(name))->click();
@@ -99,6 +190,19 @@ class TestLinkList : public QObject {
 
   private slots:
     void listShowsEntriesNewestFirst();
+    void createdColumnShowsTheTimeOfTimeCodes();
+    void shownLink_data();
+    void shownLink();
+    void keysInTheList();
+    void escapeClosesTheList();
+    void contextMenuActions();
+    void doubleClickCopiesTheShortLink();
+    void afterChangeTheListSaysWhatHappened();
+    void deletionMovesTheSelection();
+    void buttonsHaveDistinctMnemonicsAndADefault();
+    void csvFormsReadBackByPython_data();
+    void csvFormsReadBackByPython();
+    void oneLinkIsOneLink();
     void searchFiltersAsYouType_data();
     void searchFiltersAsYouType();
     void newTargetLandsByteExact();
@@ -120,27 +224,33 @@ void TestLinkList::listShowsEntriesNewestFirst() {
     QVERIFY(f.list);
     QVERIFY(f.settle());
     QVERIFY(f.dialogs.shown.isEmpty());
+    // The order of the table, last line first: KI72 was given its link last.
     QCOMPARE(f.rows(),
-             QStringList({"2MGwE https://www.example.de/anmeldung https://k.example.de/2MGwE",
-                          "2155K https://www.example.de/Plan%20A.pdf https://k.example.de/2155K",
+             QStringList({"KI72 https://neu.example.de/Straße https://k.example.de/KI72",
+                          "2MGwE https://www.example.de/anmeldung https://k.example.de/2MGwE",
                           "hand https://hand.example.de/ https://k.example.de/hand",
-                          "KI72 https://neu.example.de/Straße https://k.example.de/KI72"}));
+                          "2155K https://www.example.de/Plan A.pdf https://k.example.de/2155K"}));
     QCOMPARE(f.list->findChild<QLabel*>("lbLinksStatus")->text(), QStringLiteral("4 Links"));
     // Sorting by another column, and back.
     auto* view = f.list->findChild<QTableView*>("tvLinks");
     view->sortByColumn(kurz::LinkListModel::LinkColumn, Qt::AscendingOrder);
     QCOMPARE(f.codes(), QStringList({"hand", "KI72", "2MGwE", "2155K"}));
     view->sortByColumn(kurz::LinkListModel::CodeColumn, Qt::AscendingOrder);
-    QCOMPARE(f.codes(), QStringList({"KI72", "hand", "2155K", "2MGwE"}));
+    QCOMPARE(f.codes(), QStringList({"2155K", "hand", "2MGwE", "KI72"}));
+    view->sortByColumn(kurz::LinkListModel::CreatedColumn, Qt::DescendingOrder);
+    QCOMPARE(f.codes(), QStringList({"2MGwE", "2155K", "KI72", "hand"}));
 }
 
 void TestLinkList::searchFiltersAsYouType_data() {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<QString>("status");
-    QTest::newRow("nothing") << "" << QStringList({"2MGwE", "2155K", "hand", "KI72"}) << "4 Links";
+    QTest::newRow("nothing") << "" << QStringList({"KI72", "2MGwE", "hand", "2155K"}) << "4 Links";
     QTest::newRow("part of a link, other case")
         << "WWW.EXAMPLE" << QStringList({"2MGwE", "2155K"}) << "2 von 4 Links";
+    QTest::newRow("as shown, with a blank")
+        << "plan a.pdf" << QStringList({"2155K"}) << "1 von 4 Links";
+    QTest::newRow("as stored") << "Plan%20A" << QStringList({"2155K"}) << "1 von 4 Links";
     QTest::newRow("a code") << "ki7" << QStringList({"KI72"}) << "1 von 4 Links";
     QTest::newRow("a whole short link")
         << "https://k.example.de/hand" << QStringList({"hand"}) << "1 von 4 Links";
@@ -184,7 +294,7 @@ void TestLinkList::newTargetLandsByteExact() {
     expected.replace("$conf['KI72'] = \"https://neu.example.de/Straße\";",
                      kurz::BuildTableLine(QStringLiteral("KI72"), newLink));
     QCOMPARE(f.remote(), expected.toLatin1());
-    QVERIFY(f.rows().contains("KI72 https://www.example.de/%22Plan%20B%22%20%242 "
+    QVERIFY(f.rows().contains("KI72 https://www.example.de/\"Plan B\" $2 "
                               "https://k.example.de/KI72"));
 }
 
@@ -210,7 +320,7 @@ void TestLinkList::deletionLandsByteExactAfterConfirmation() {
     QCOMPARE(f.remote(), expected);
     // Through the remote table's one routine: its lock is gone again, no temporary file stays.
     QCOMPARE(f.server.files(), QStringList({"config.php"}));
-    QCOMPARE(f.codes(), QStringList({"2MGwE", "hand", "KI72"}));
+    QCOMPARE(f.codes(), QStringList({"KI72", "2MGwE", "hand"}));
 }
 
 void TestLinkList::publishBetweenLoadingAndDeletingIsKept() {
@@ -228,7 +338,7 @@ void TestLinkList::publishBetweenLoadingAndDeletingIsKept() {
     QByteArray expected = published;
     expected.replace("$conf[\"hand\"] = 'https://hand.example.de/'; # von Hand\n", "");
     QCOMPARE(f.remote(), expected);
-    QCOMPARE(f.codes(), QStringList({"2MGwF", "2MGwE", "2155K", "KI72"}));
+    QCOMPARE(f.codes(), QStringList({"2MGwF", "KI72", "2MGwE", "2155K"}));
 }
 
 void TestLinkList::entryChangedMeanwhileIsNotOverwritten() {
@@ -247,7 +357,7 @@ void TestLinkList::entryChangedMeanwhileIsNotOverwritten() {
                                    "geändert oder gelöscht. Die Liste wird neu geladen."));
     QCOMPARE(f.remote(), changed);
     // Loaded again: the list shows the table as it is now.
-    QCOMPARE(f.rows().first(),
+    QCOMPARE(f.rows().at(1),
              QStringLiteral("2MGwE https://www.example.de/anmeldung2 https://k.example.de/2MGwE"));
 }
 
@@ -279,7 +389,7 @@ void TestLinkList::csvExportHoldsEveryEntry() {
     QVERIFY(f.settle());
     const QString path = f.folder.filePath(QStringLiteral("links.csv"));
     f.dialogs.saveFileAnswers = {path};
-    f.press("btCsv");
+    f.list->findChild<QAction*>("acCsvRfc")->trigger();
     QVERIFY(f.dialogs.shown.isEmpty());
     QCOMPARE(f.dialogs.asked,
              QStringList({"Links als CSV exportieren [kurzlinks.csv; CSV-Datei (*.csv)]"}));
@@ -382,13 +492,13 @@ void TestLinkList::untrustedCertificateAskedOnTheWindowsThread() {
              qPrintable(f.dialogs.asked.first()));
     QVERIFY(onWindowThread);
     QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.texts().join('|')));
-    QCOMPARE(f.codes(), QStringList({"2MGwE", "2155K", "hand", "KI72"}));
+    QCOMPARE(f.codes(), QStringList({"KI72", "2MGwE", "hand", "2155K"}));
 
     f.list->close();
     f.open();
     QVERIFY(f.settle());
     QCOMPARE(f.dialogs.asked.size(), 1);
-    QCOMPARE(f.codes(), QStringList({"2MGwE", "2155K", "hand", "KI72"}));
+    QCOMPARE(f.codes(), QStringList({"KI72", "2MGwE", "hand", "2155K"}));
 }
 
 // A table PHP reads otherwise than kurz (a ?> in a comment ends PHP mode, the next line is
@@ -417,6 +527,290 @@ void TestLinkList::tableReadOtherwiseByPhpIsReadOnly() {
     QVERIFY(f.settle());
     QCOMPARE(f.remote(), table);
     QVERIFY(f.dialogs.texts().join('|').contains("Zeile 2 der Link-Tabelle"));
+}
+
+// "Erstellt": the time a code of kurz stands for; blank for a code kurz never makes.
+void TestLinkList::createdColumnShowsTheTimeOfTimeCodes() {
+    MemoryListFixture f;
+    QVERIFY(f.settle());
+    QCOMPARE(shownColumn(&f.list, kurz::LinkListModel::CodeColumn),
+             QStringList({"KI72", "2MGwE", "hand", "2155K"}));
+    // KI72, made by hand, happens to be written as a code of 2018.
+    QCOMPARE(
+        shownColumn(&f.list, kurz::LinkListModel::CreatedColumn),
+        QStringList({"15.03.2018 14:30:20", "01.06.2025 08:15:40", "", "29.02.2024 12:00:00"}));
+}
+
+void TestLinkList::shownLink_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("blank") << "https://v.de/Vereinsheft%20Ausgabe%203.pdf"
+                           << "https://v.de/Vereinsheft Ausgabe 3.pdf";
+    QTest::newRow("umlauts, lower case hex") << "https://v.de/Gr%C3%BC%c3%9Fe"
+                                             << "https://v.de/Grüße";
+    QTest::newRow("four-byte character") << "https://v.de/%F0%9F%98%80"
+                                         << "https://v.de/😀";
+    QTest::newRow("quote, dollar, percent") << "https://v.de/%22a%22%24%25"
+                                            << "https://v.de/\"a\"$%";
+    QTest::newRow("no UTF-8 stays") << "https://v.de/%FCber%C3"
+                                    << "https://v.de/%FCber%C3";
+    QTest::newRow("control stays") << "https://v.de/a%0Ab%00"
+                                   << "https://v.de/a%0Ab%00";
+    QTest::newRow("bidi override stays") << "https://v.de/%E2%80%AEfdp.exe"
+                                         << "https://v.de/%E2%80%AEfdp.exe";
+    QTest::newRow("no-break space stays") << "https://v.de/a%C2%A0b"
+                                          << "https://v.de/a%C2%A0b";
+    QTest::newRow("half an escape") << "https://v.de/100%"
+                                    << "https://v.de/100%";
+    QTest::newRow("not hex") << "https://v.de/%zz%2"
+                             << "https://v.de/%zz%2";
+    QTest::newRow("signs are no hex") << "https://v.de/%+1%-1"
+                                      << "https://v.de/%+1%-1";
+}
+
+void TestLinkList::shownLink() {
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(kurz::LinkListModel::shownLink(stored), shown);
+}
+
+// In the list: Ctrl+C copies the short link, Enter and F2 start a new target, Del deletes after
+// asking. In the search field, Ctrl+C and Del keep their meaning, and Enter goes to the list.
+void TestLinkList::keysInTheList() {
+    MemoryListFixture f;
+    QVERIFY(f.settle());
+    QVERIFY(QTest::qWaitForWindowActive(&f.list));
+    auto* search = f.list.findChild<QLineEdit*>("edSuche");
+    auto* target = f.list.findChild<QLineEdit*>("edZiel");
+    search->setFocus();
+    QTest::keyClicks(search, "hand");
+    QTest::keyClick(search, Qt::Key_Return);
+    QVERIFY(f.view()->hasFocus());
+    QCOMPARE(f.selectedCode(), QStringLiteral("hand"));
+    QVERIFY(f.dialogs.asked.isEmpty());
+
+    QTest::keyClick(f.view(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(f.clipboard.text, QStringLiteral("https://k.example.de/hand"));
+    QCOMPARE(f.note(), QStringLiteral("Kurzlink https://k.example.de/hand in die Zwischenablage "
+                                      "kopiert."));
+
+    for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return, Qt::Key_Enter}) {
+        f.view()->setFocus();
+        target->clear();
+        QTest::keyClick(f.view(), key);
+        QVERIFY2(target->hasFocus(), qPrintable(QString::number(key)));
+        QCOMPARE(target->text(), QStringLiteral("https://hand.example.de/"));
+        QCOMPARE(target->selectedText(), target->text());
+    }
+    QVERIFY(f.dialogs.asked.isEmpty());
+
+    f.dialogs.questionAnswer = false;
+    f.view()->setFocus();
+    QTest::keyClick(f.view(), Qt::Key_Delete);
+    QCOMPARE(f.dialogs.asked,
+             QStringList({"Kurzlink löschen: Den Kurzlink https://k.example.de/hand löschen?\r\r"
+                          "Ziel: https://hand.example.de/ [&Löschen|Abbrechen]"}));
+    QCOMPARE(f.bytes, Table);
+
+    // The edit fields keep their keys.
+    f.clipboard.text.clear();
+    search->setFocus();
+    search->selectAll();
+    QTest::keyClick(search, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(f.clipboard.text, QString());
+    QTest::keyClick(search, Qt::Key_Delete);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(f.dialogs.asked.size(), 1);
+}
+
+void TestLinkList::escapeClosesTheList() {
+    ListFixture f;
+    QVERIFY(f.settle());
+    QPointer<LinkListDialog> list = f.list;
+    QVERIFY(list->isVisible());
+    QTest::keyClick(list->findChild<QTableView*>("tvLinks"), Qt::Key_Escape);
+    QVERIFY(list.isNull() || !list->isVisible());
+}
+
+// The context menu of the list: each entry does what its button or key does.
+void TestLinkList::contextMenuActions() {
+    MemoryListFixture f;
+    QVERIFY(f.settle());
+    QCOMPARE(f.view()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QStringList texts;
+    for (const QAction* action : f.view()->actions()) {
+        texts.append(action->text());
+    }
+    QCOMPARE(texts, QStringList({"Kurzlink &kopieren", "Ziel im &Browser öffnen", "&QR-Code",
+                                 "Ziel ä&ndern", "&Löschen"}));
+    // Nothing selected: nothing to act on.
+    for (const QAction* action : f.view()->actions()) {
+        QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+    }
+
+    QVERIFY(f.list.selectCode(QStringLiteral("2155K")));
+    f.action("acKopieren")->trigger();
+    QCOMPARE(f.clipboard.text, QStringLiteral("https://k.example.de/2155K"));
+    f.action("acBrowser")->trigger();
+    QCOMPARE(f.shell.opened, QStringList({"https://www.example.de/Plan%20A.pdf"}));
+    f.action("acQr")->trigger();
+    auto* qr = f.list.findChild<kurz::QrDialog*>();
+    QVERIFY(qr);
+    QVERIFY(qr->isVisible());
+    qr->close();
+    f.action("acZielAendern")->trigger();
+    QCOMPARE(f.list.findChild<QLineEdit*>("edZiel")->selectedText(),
+             QStringLiteral("https://www.example.de/Plan%20A.pdf"));
+    f.action("acLoeschen")->trigger();
+    QVERIFY(f.settle());
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QVERIFY(!f.bytes.contains("2155K"));
+    QCOMPARE(f.note(), QStringLiteral("https://k.example.de/2155K gelöscht."));
+}
+
+void TestLinkList::doubleClickCopiesTheShortLink() {
+    MemoryListFixture f;
+    QVERIFY(f.settle());
+    QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+    const QModelIndex index = f.view()->model()->index(1, kurz::LinkListModel::LinkColumn);
+    const QPoint at = f.view()->visualRect(index).center();
+    QTest::mouseClick(f.view()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f.view()->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(f.clipboard.text, QStringLiteral("https://k.example.de/2MGwE"));
+    QCOMPARE(f.note(), QStringLiteral("Kurzlink https://k.example.de/2MGwE in die Zwischenablage "
+                                      "kopiert."));
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+// After a new target: said in the list, the entry stays selected, the target field is empty.
+void TestLinkList::afterChangeTheListSaysWhatHappened() {
+    MemoryListFixture f;
+    QVERIFY(f.settle());
+    QVERIFY(f.list.selectCode(QStringLiteral("2MGwE")));
+    auto* target = f.list.findChild<QLineEdit*>("edZiel");
+    target->setText(QStringLiteral("https://www.example.de/Vereinsheft Ausgabe 3.pdf"));
+    f.list.findChild<QPushButton*>("btZielAendern")->click();
+    QVERIFY(f.settle());
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QVERIFY(f.bytes.contains("Vereinsheft%20Ausgabe%203.pdf"));
+    QCOMPARE(f.note(), QStringLiteral("Ziel von https://k.example.de/2MGwE geändert."));
+    QCOMPARE(f.selectedCode(), QStringLiteral("2MGwE"));
+    QCOMPARE(target->text(), QString());
+    QVERIFY(f.list.findChild<QLabel*>("lbLinksStatus")->text() == QStringLiteral("4 Links"));
+    QVERIFY(shownRows(&f.list).contains("2MGwE https://www.example.de/Vereinsheft Ausgabe 3.pdf "
+                                        "https://k.example.de/2MGwE"));
+}
+
+// After a deletion the next row shown is selected, at the end the one before.
+void TestLinkList::deletionMovesTheSelection() {
+    MemoryListFixture f;
+    QVERIFY(f.settle());
+    auto* target = f.list.findChild<QLineEdit*>("edZiel");
+    const auto remove = [&f](const QString& code) {
+        if (!f.list.selectCode(code)) {
+            return false;
+        }
+        f.list.deleteEntry();
+        return f.settle();
+    };
+    QVERIFY(remove(QStringLiteral("2MGwE")));
+    QCOMPARE(f.note(), QStringLiteral("https://k.example.de/2MGwE gelöscht."));
+    QCOMPARE(f.selectedCode(), QStringLiteral("hand"));
+    QCOMPARE(target->text(), QString());
+    QVERIFY(remove(QStringLiteral("2155K")));
+    QCOMPARE(f.selectedCode(), QStringLiteral("hand"));
+    QVERIFY(remove(QStringLiteral("hand")));
+    QCOMPARE(f.selectedCode(), QStringLiteral("KI72"));
+    QCOMPARE(f.list.findChild<QLabel*>("lbLinksStatus")->text(), QStringLiteral("1 Link"));
+    QVERIFY(remove(QStringLiteral("KI72")));
+    QCOMPARE(f.selectedCode(), QString());
+    QCOMPARE(f.list.findChild<QLabel*>("lbLinksStatus")->text(), QStringLiteral("0 Links"));
+    QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+// Every button of the list has its own mnemonic letter; Enter in the target field means
+// "Ziel ändern".
+void TestLinkList::buttonsHaveDistinctMnemonicsAndADefault() {
+    MemoryListFixture f;
+    QVERIFY(f.settle());
+    QStringList letters;
+    for (const QPushButton* button : f.list.findChildren<QPushButton*>()) {
+        const qsizetype amp = button->text().indexOf(QLatin1Char('&'));
+        QVERIFY2(amp >= 0 && amp + 1 < button->text().size(), qPrintable(button->text()));
+        const QString letter = button->text().mid(amp + 1, 1).toLower();
+        QVERIFY2(!letters.contains(letter), qPrintable(button->text()));
+        letters.append(letter);
+        QCOMPARE(button->isDefault(), button->objectName() == QStringLiteral("btZielAendern"));
+    }
+    QCOMPARE(letters.size(), 6);
+    QVERIFY(f.list.selectCode(QStringLiteral("hand")));
+    QVERIFY(QTest::qWaitForWindowActive(&f.list));
+    auto* target = f.list.findChild<QLineEdit*>("edZiel");
+    target->setFocus();
+    target->setText(QStringLiteral("https://neu.example.de/"));
+    f.dialogs.questionAnswer = false;
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(f.dialogs.asked.size(), 1);
+    QVERIFY(f.dialogs.asked.first().startsWith(QStringLiteral("Ziel ändern: ")));
+}
+
+void TestLinkList::csvFormsReadBackByPython_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("bom");
+    QTest::newRow("spreadsheet") << "acCsvTabelle" << ';' << "CSV für Tabellenkalkulation (*.csv)"
+                                 << true;
+    QTest::newRow("RFC 4180") << "acCsvRfc" << ',' << "CSV-Datei (*.csv)" << false;
+}
+
+// Both CSV forms hold every entry, field by field, with separators, quotes and umlauts inside
+// fields, as Python's csv module reads them; the list says how many went where.
+void TestLinkList::csvFormsReadBackByPython() {
+    QFETCH(QString, action);
+    QFETCH(char, separator);
+    QFETCH(QString, filter);
+    QFETCH(bool, bom);
+    const QByteArray table = "\xEF\xBB\xBF<?php\n"
+                             "$conf['2155K'] = \"https://v.de/Frühjahr;Herbst,Winter\";\n"
+                             "$conf['hand'] = \"https://v.de/=1+2\";\n"
+                             "$conf['2MGwE'] = \"https://v.de/%22Plan%22\";\n"
+                             "?>\n";
+    MemoryListFixture f(table);
+    QVERIFY(f.settle());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("links.csv"));
+    f.dialogs.saveFileAnswers = {path};
+    f.list.findChild<QAction*>(action)->trigger();
+    QCOMPARE(f.dialogs.asked,
+             QStringList({"Links als CSV exportieren [kurzlinks.csv; " + filter + "]"}));
+    QCOMPARE(f.note(), QStringLiteral("3 Links gespeichert in ") + path + QLatin1Char('.'));
+    QString error;
+    const QList<QStringList> rows = pythonCsvRows(path, separator, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QList<QStringList> expected;
+    if (bom) {
+        expected.append({QStringLiteral("<BOM>")});
+    }
+    expected.append({"Code", "Link", "Kurzlink"});
+    expected.append({"2155K", "https://v.de/Frühjahr;Herbst,Winter", Base + "2155K"});
+    expected.append({"hand", "https://v.de/=1+2", Base + "hand"});
+    expected.append({"2MGwE", "https://v.de/%22Plan%22", Base + "2MGwE"});
+    QCOMPARE(rows, expected);
+}
+
+// The count says "1 Link" for one, and so does the export.
+void TestLinkList::oneLinkIsOneLink() {
+    MemoryListFixture f("<?php\n$conf['hand'] = \"https://hand.example.de/\";\n?>\n");
+    QVERIFY(f.settle());
+    QCOMPARE(f.list.findChild<QLabel*>("lbLinksStatus")->text(), QStringLiteral("1 Link"));
+    f.list.findChild<QLineEdit*>("edSuche")->setText(QStringLiteral("nichts"));
+    QCOMPARE(f.list.findChild<QLabel*>("lbLinksStatus")->text(), QStringLiteral("0 von 1 Link"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("links.csv"));
+    f.dialogs.saveFileAnswers = {path};
+    f.action("acCsvRfc")->trigger();
+    QCOMPARE(f.note(), QStringLiteral("1 Link gespeichert in ") + path + QLatin1Char('.'));
 }
 
 QTEST_MAIN(TestLinkList)

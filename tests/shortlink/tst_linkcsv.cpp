@@ -101,7 +101,7 @@ QList<QList<Cell>> readSheet(const QByteArray& fods) {
 
 // What Calc makes of the CSV bytes: the cells as it saved them, or an empty list after a failure
 // (described in error).
-QList<QList<Cell>> openInCalc(const QByteArray& csv, QString& error) {
+QList<QList<Cell>> openInCalc(const QByteArray& csv, char separator, QString& error) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
     if (program.isEmpty()) {
         error = QStringLiteral("libreoffice not found (scripts/deps.sh installs it)");
@@ -124,14 +124,15 @@ QList<QList<Cell>> openInCalc(const QByteArray& csv, QString& error) {
     // A process group of its own: libreoffice starts soffice.bin below it, and a run past the
     // limit ends with all of them.
     calc.setChildProcessModifier([] { ::setsid(); });
-    // Comma, double quote, UTF-8 (76), from line 1, as a user opening the file would choose.
+    // The separator, double quote, UTF-8 (76), from line 1, as a user opening the file would
+    // choose.
     const QString profile =
         QUrl::fromLocalFile(folder.filePath(QStringLiteral("profile"))).toString();
-    calc.start(program,
-               {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                QStringLiteral("--norestore"), QStringLiteral("--infilter=CSV:44,34,76,1"),
-                QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"),
-                folder.path(), file.fileName()});
+    calc.start(program, {QStringLiteral("-env:UserInstallation=") + profile,
+                         QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                         QStringLiteral("--infilter=CSV:%1,34,76,1").arg(int(separator)),
+                         QStringLiteral("--convert-to"), QStringLiteral("fods"),
+                         QStringLiteral("--outdir"), folder.path(), file.fileName()});
     if (!calc.waitForFinished(120000)) {
         ::kill(-static_cast<pid_t>(calc.processId()), SIGKILL);
         calc.waitForFinished();
@@ -158,6 +159,8 @@ class TestLinkCsv : public QObject {
   private slots:
     void formulaFieldsAreNeutralised_data();
     void formulaFieldsAreNeutralised();
+    void spreadsheetFormHasMarkAndSemicolons();
+    void calcShowsEveryFieldAsText_data();
     void calcShowsEveryFieldAsText();
 };
 
@@ -189,9 +192,30 @@ void TestLinkCsv::formulaFieldsAreNeutralised() {
     QCOMPARE(kurz::CsvField(text, QLatin1Char(';')).toUtf8(), field);
 }
 
+// The form for spreadsheet programs: byte-order mark, ';' between fields, each field through
+// CsvField with ';' (a ',' needs no quotes there, a ';' does), CR LF after every line.
+void TestLinkCsv::spreadsheetFormHasMarkAndSemicolons() {
+    const std::vector<kurz::TableEntryLine> entries = {
+        {QStringLiteral("2155K"), QStringLiteral("https://v.de/Frühjahr,Herbst")},
+        {QStringLiteral("hand"), QStringLiteral("=1;2")},
+    };
+    QCOMPARE(kurz::SpreadsheetLinksCsv(entries, QStringLiteral("https://k.de/?")),
+             QStringLiteral("\uFEFFCode;Link;Kurzlink\r\n"
+                            "2155K;https://v.de/Frühjahr,Herbst;https://k.de/?2155K\r\n"
+                            "hand;\"'=1;2\";https://k.de/?hand\r\n")
+                 .toUtf8());
+}
+
+void TestLinkCsv::calcShowsEveryFieldAsText_data() {
+    QTest::addColumn<bool>("forSpreadsheet");
+    QTest::newRow("RFC 4180") << false;
+    QTest::newRow("for spreadsheet programs") << true;
+}
+
 // Every field a table could hold that a spreadsheet takes for a formula, a number or a link,
 // as code, as link and at the start of the base address: Calc shows each as the text it is.
 void TestLinkCsv::calcShowsEveryFieldAsText() {
+    QFETCH(bool, forSpreadsheet);
     const QStringList hostile = {
         QStringLiteral("=1+2"),
         QStringLiteral("=HYPERLINK(\"https://evil.example/\";A1)"),
@@ -207,6 +231,7 @@ void TestLinkCsv::calcShowsEveryFieldAsText() {
         QStringLiteral("\uff1d1+2"),
         QStringLiteral("'=1+2"),
         QStringLiteral("https://a.de/x,y"),
+        QStringLiteral("https://a.de/x;y"),
         QStringLiteral("https://a.de/ä?a=1&b=\"2\""),
     };
     std::vector<kurz::TableEntryLine> entries;
@@ -215,7 +240,9 @@ void TestLinkCsv::calcShowsEveryFieldAsText() {
     }
     const QString base = QStringLiteral("=HYPERLINK(\"https://evil.example/\";\"k\")&");
     QString error;
-    const QList<QList<Cell>> rows = openInCalc(kurz::LinksCsv(entries, base), error);
+    const QList<QList<Cell>> rows =
+        forSpreadsheet ? openInCalc(kurz::SpreadsheetLinksCsv(entries, base), ';', error)
+                       : openInCalc(kurz::LinksCsv(entries, base), ',', error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(rows.size(), hostile.size() + 1);
     for (qsizetype row = 0; row < rows.size(); ++row) {

@@ -63,6 +63,10 @@ class TestShortCode : public QObject {
     void beforeEpoch_data();
     void beforeEpoch();
     void fromDateTime();
+    void timeOfShortCode_data();
+    void timeOfShortCode();
+    void timeOfOtherCodes_data();
+    void timeOfOtherCodes();
 };
 
 void TestShortCode::digitAlphabet() {
@@ -288,4 +292,54 @@ void TestShortCode::fromDateTime() {
 }
 
 QTEST_GUILESS_MAIN(TestShortCode)
+// The time a code stands for: the start of its ten-second tick, for codes of every length of
+// days and ticks, the first and last tick of a day and a leap day.
+void TestShortCode::timeOfShortCode_data() {
+    QTest::addColumn<QDateTime>("made");
+    QTest::addColumn<QDateTime>("start");
+    const auto at = [](int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+    };
+    QTest::newRow("today") << at(2026, 12, 16, 13, 38, 37) << at(2026, 12, 16, 13, 38, 30);
+    QTest::newRow("last ms of a day")
+        << at(2024, 2, 29, 23, 59, 59, 999) << at(2024, 2, 29, 23, 59, 50);
+    QTest::newRow("first tick of a day, one-digit tick")
+        << at(2021, 3, 1, 0, 0, 5) << at(2021, 3, 1, 0, 0, 0);
+    QTest::newRow("tick with a zero inside")
+        << at(2020, 5, 5, 2, 46, 45) << at(2020, 5, 5, 2, 46, 40);
+    QTest::newRow("day 1000, the first with four digits")
+        << at(2019, 9, 28, 12, 0, 1) << at(2019, 9, 28, 12, 0, 0);
+}
+
+void TestShortCode::timeOfShortCode() {
+    QFETCH(QDateTime, made);
+    QFETCH(QDateTime, start);
+    const QString code = kurz::MakeShortCode(kurz::LocalTimeReading::fromDateTime(made));
+    const QDateTime now(QDate(2026, 12, 16), QTime(14, 0));
+    QCOMPARE(kurz::TimeOfShortCode(code, now), std::optional<QDateTime>(start));
+}
+
+// Codes kurz never makes, and codes of a time more than a day after now. (A hand-made code that
+// happens to be written as one of 2017 to 2019 cannot be told from one; "KI72" reads as
+// 2018-03-15.)
+void TestShortCode::timeOfOtherCodes_data() {
+    QTest::addColumn<QString>("code");
+    QTest::newRow("empty") << "";
+    QTest::newRow("a word") << "hand";
+    QTest::newRow("leading zero") << "02155K";
+    QTest::newRow("outside the digits") << "2155-";
+    QTest::newRow("letter O") << "2O55K";
+    QTest::newRow("two days after now")
+        << kurz::MakeShortCode(kurz::LocalTimeReading{2026, 12, 18, 12, 0, 0, 0});
+    QTest::newRow("day 10000 and later")
+        << kurz::MakeShortCode(kurz::LocalTimeReading{2045, 1, 1, 12, 0, 0, 0});
+    QTest::newRow("too long") << "zzzzzzzz";
+}
+
+void TestShortCode::timeOfOtherCodes() {
+    QFETCH(QString, code);
+    const QDateTime now(QDate(2026, 12, 16), QTime(14, 0));
+    QCOMPARE(kurz::TimeOfShortCode(code, now), std::nullopt);
+}
+
 #include "tst_shortcode.moc"
