@@ -92,6 +92,7 @@ class TestKurzWindow : public QObject {
     void endOfProgram();
     void focusReturnsAfterTheLinkList_data();
     void focusReturnsAfterTheLinkList();
+    void keysOpenTheLinkList();
 };
 
 void TestKurzWindow::startState() {
@@ -828,6 +829,30 @@ void TestKurzWindow::focusReturnsAfterTheLinkList() {
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     QVERIFY2(QApplication::focusWidget(), "no focus");
     QCOMPARE(QApplication::focusWidget()->objectName(), expected->objectName());
+}
+
+// "Links" takes no focus: Alt+L, named in its tooltip, stands in for the click while card 1 shows.
+void TestKurzWindow::keysOpenTheLinkList() {
+    WindowFixture f;
+    f.saveSettings("webuser", "geheim", "ftp.example.de", "https://k.example.de/");
+    f.web.setTable("<?php\r\n$conf['x1'] = \"https://example.org/\";\r\n?>\r\n");
+    auto* links = f.child<kurz::ClickLabel>("Links");
+    QVERIFY2(links->toolTip().endsWith(QStringLiteral(" (Alt+L)")), qPrintable(links->toolTip()));
+    f.window->show();
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+
+    f.click("btKonfig");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+    QVERIFY(!f.window->findChild<kurz::LinkListDialog*>());
+
+    f.click("btKurz");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+    auto* list = f.window->findChild<kurz::LinkListDialog*>();
+    QVERIFY(list);
+    QSignalSpy idle(list, &kurz::LinkListDialog::idle);
+    QVERIFY(!list->isBusy() || idle.wait(10000));
+    list->close();
 }
 
 QTEST_MAIN(TestKurzWindow)
