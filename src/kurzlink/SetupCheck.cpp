@@ -4,6 +4,7 @@
 #include "HostSetting.h"
 #include "KurzError.h"
 #include "ResolverCheck.h"
+#include "SettingsFile.h"
 #include "ShownText.h"
 #include "TableCheck.h"
 #include "TableEdit.h"
@@ -127,6 +128,11 @@ class SetupCheck {
     }
 
     void checkRedirect(CheckedStep& step) {
+        // Named even before the first link: every short link would be broken.
+        if (const std::optional<QString> warning = BaseAddressEndWarning(m_fields.baseAddress)) {
+            fail(step, *warning);
+            return;
+        }
         if (!m_newest) {
             step.detail = (m_hasEntries ? QStringLiteral("Die %1 enthält keinen Link, auf den der "
                                                          "Server weiterleitet")

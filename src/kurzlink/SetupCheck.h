@@ -38,7 +38,8 @@ struct SetupCheckServices {
 // "Anmeldung" (the Host setting taken apart, connect and log in with its connection kind),
 // "Link-Tabelle" (download tableName and check it as a publish does: CheckTable), "Weiterleitung"
 // (request the base address plus the newest code of the table whose entry the resolver serves,
-// and expect the redirect to that code's link). A step after a failed one is not checked. Nothing
+// and expect the redirect to that code's link; a base address that BaseAddressEndWarning names
+// fails this step even on an empty table). A step after a failed one is not checked. Nothing
 // is changed on the server: no lock, no upload. PublishCancelled passes through when the user stops
 // the check.
 std::vector<CheckedStep> CheckSetup(const SetupFields& fields, const QString& tableName,

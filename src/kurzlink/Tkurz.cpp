@@ -205,6 +205,10 @@ void Tkurz::buildCard2() {
                           Card::Anchor::RightTop);
     btPruefen->setToolTip(QStringLiteral("Einstellungen prüfen: Anmeldung, config.php und die "
                                          "Weiterleitung eines Kurzlinks"));
+    // Examples in the empty fields; the labels stay as they are.
+    edBenutzer->setPlaceholderText(QStringLiteral("z. B. kurzlinks"));
+    edHost->setPlaceholderText(QStringLiteral("z. B. ftpes://ftp.example.de/k/"));
+    edBasis->setPlaceholderText(QStringLiteral("z. B. https://example.de/k/"));
     cbSchluesselbund = new QCheckBox(QStringLiteral("Passwort im Schlüsselbund speichern"), Card2);
     cbSchluesselbund->setObjectName(QStringLiteral("cbSchluesselbund"));
     Card2->place(cbSchluesselbund, scaled(QRect(16, 145, 335, 21)));

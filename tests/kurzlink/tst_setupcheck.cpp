@@ -5,6 +5,7 @@
 // own.
 #include "PhpWebServer.h"
 #include "PyFtpServer.h"
+#include "SettingsFile.h"
 #include "SetupCheck.h"
 #include "SftpTestServer.h"
 #include "TestWindow.h"
@@ -178,6 +179,7 @@ class TestSetupCheck : public QObject {
     void faultsNamed_data();
     void faultsNamed();
     void emptyTableIsNoFault();
+    void baseAddressEndNamedOnEmptyTable();
     void newestServedEntryChecked_data();
     void newestServedEntryChecked();
     void httpsCertificateVerified_data();
@@ -245,6 +247,8 @@ void TestSetupCheck::faultsNamed_data() {
     QTest::newRow("wrong base address (404)") << "base" << 2 << "gibt es nicht (404)";
     QTest::newRow("base address without scheme") << "no scheme" << 2 << "keine Web-Adresse";
     QTest::newRow("web server down") << "web down" << 2 << "nimmt keine Verbindung an";
+    QTest::newRow("base address without closing slash")
+        << "no slash" << 2 << "endet nicht auf „/“, „?“, „=“ oder „#“";
     QTest::newRow("user and password in the base address")
         << "credentials" << 2 << "Die Basisadresse darf keinen Benutzernamen und kein Passwort";
 }
@@ -275,6 +279,8 @@ void TestSetupCheck::faultsNamed() {
                                 QByteArray(Table).replace("<?php\r\n", ""));
     } else if (fault == QLatin1String("base")) {
         site.window.edit("edBasis")->setText(site.base + QStringLiteral("falsch/"));
+    } else if (fault == QLatin1String("no slash")) {
+        site.window.edit("edBasis")->setText(site.base.chopped(1));
     } else if (fault == QLatin1String("no scheme")) {
         site.window.edit("edBasis")->setText(QStringLiteral("127.0.0.1/"));
     } else if (fault == QLatin1String("credentials")) {
@@ -334,6 +340,27 @@ void TestSetupCheck::emptyTableIsNoFault() {
                         QStringLiteral("– Weiterleitung: Die config.php enthält noch keinen "
                                        "Link; die Weiterleitung lässt sich nach dem ersten "
                                        "Hochladen prüfen.")})));
+}
+
+// A base address that would break every short link is named before the first link exists.
+void TestSetupCheck::baseAddressEndNamedOnEmptyTable() {
+    CheckSite site;
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    site.ftp.setFileContent(QStringLiteral("config.php"), "<?php\n$conf = array();\n?>\n");
+    const QString base = site.base.chopped(1);
+    site.window.edit("edBasis")->setText(base);
+
+    site.check();
+
+    QCOMPARE(
+        site.window.dialogs.single(),
+        RecordingDialogs::box(
+            MessageType::Warning, MessageButton::Ok,
+            lines({loggedIn(site.ftp, QStringLiteral("FTP, passiv")),
+                   QStringLiteral("✓ Link-Tabelle: config.php gelesen: 0 Links, für den "
+                                  "Server lesbar."),
+                   QStringLiteral("✗ Weiterleitung: ") + *kurz::BaseAddressEndWarning(base)})));
 }
 
 void TestSetupCheck::newestServedEntryChecked_data() {
