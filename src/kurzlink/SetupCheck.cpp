@@ -78,6 +78,10 @@ class SetupCheck {
         const RemoteConnection connection(*remote);
         try {
             remote->connect();
+        } catch (const HostKeyChangedError& refused) {
+            fail(login, refused.message());
+            login.alarming = true;
+            return;
         } catch (const KurzError& failed) {
             fail(login, failed.message());
             return;
@@ -247,6 +251,14 @@ QString SetupCheckReport(const std::vector<CheckedStep>& steps) {
         }
     }
     return lines.join(QStringLiteral("\r\r"));
+}
+
+MessageType SetupCheckMessageType(const std::vector<CheckedStep>& steps) {
+    if (std::any_of(steps.begin(), steps.end(),
+                    [](const CheckedStep& step) { return step.alarming; })) {
+        return MessageType::Error;
+    }
+    return SetupCheckFailed(steps) ? MessageType::Warning : MessageType::Information;
 }
 
 bool SetupCheckFailed(const std::vector<CheckedStep>& steps) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dialogs.h"
 #include "Remote.h"
 #include "WebProbe.h"
 
@@ -25,6 +26,8 @@ struct CheckedStep {
     QString name;
     Outcome outcome = Outcome::NotChecked;
     QString detail;
+    // The failure may be an attack (a changed host key): shown as an error, not a warning.
+    bool alarming = false;
 };
 
 // What the check reaches outside itself; the window wires the program's Remotes and the web
@@ -52,6 +55,10 @@ std::optional<QString> RedirectFault(const WebAnswer& answer, const QString& add
 
 // The steps as the lines of one message: "✓ Anmeldung: …", "✗ …", "– …: nicht geprüft …".
 QString SetupCheckReport(const std::vector<CheckedStep>& steps);
+
+// The kind of box for the report: an error when a failure may be an attack, a warning when a
+// step failed, else information.
+MessageType SetupCheckMessageType(const std::vector<CheckedStep>& steps);
 
 // Whether a step failed (a step not checked after passed ones is no failure: an empty table).
 bool SetupCheckFailed(const std::vector<CheckedStep>& steps);

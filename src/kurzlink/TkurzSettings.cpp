@@ -140,9 +140,8 @@ void Tkurz::btPruefenClick() {
             throw SilentAbort{};
         }
     }
-    m_services.dialogs.showMessage(SetupCheckFailed(steps) ? MessageType::Warning
-                                                           : MessageType::Information,
-                                   SetupCheckReport(steps), MessageButton::Ok);
+    m_services.dialogs.showMessage(SetupCheckMessageType(steps), SetupCheckReport(steps),
+                                   MessageButton::Ok);
 }
 
 void Tkurz::setCheckingSettings(PublishRun* run) {

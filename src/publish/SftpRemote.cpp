@@ -127,6 +127,8 @@ void SftpRemote::connect() {
         disconnect();
         if (cancelled)
             throw PublishCancelled{};
+        if (m_trust.keyChanged())
+            throw HostKeyChangedError(refusal);
         throw FtpError(refusal.isEmpty() ? text : refusal);
     }
     const char* home = nullptr;

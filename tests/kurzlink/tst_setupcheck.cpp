@@ -9,6 +9,7 @@
 #include "SetupCheck.h"
 #include "SftpTestServer.h"
 #include "TestWindow.h"
+#include "UserFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -180,6 +181,7 @@ class TestSetupCheck : public QObject {
     void faultsNamed();
     void emptyTableIsNoFault();
     void baseAddressEndNamedOnEmptyTable();
+    void changedHostKeyIsAnError();
     void newestServedEntryChecked_data();
     void newestServedEntryChecked();
     void httpsCertificateVerified_data();
@@ -361,6 +363,47 @@ void TestSetupCheck::baseAddressEndNamedOnEmptyTable() {
                    QStringLiteral("✓ Link-Tabelle: config.php gelesen: 0 Links, für den "
                                   "Server lesbar."),
                    QStringLiteral("✗ Weiterleitung: ") + *kurz::BaseAddressEndWarning(base)})));
+}
+
+// The SFTP server shows another key than the one trusted on the first check: the login step is
+// refused, nothing is sent, and the box is an error that speaks of an attack.
+void TestSetupCheck::changedHostKeyIsAnError() {
+    CheckSite site(Server::Sftp);
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    site.window.edit("edHost")->setText(QStringLiteral("sftp://") + site.ftp.host());
+    site.window.dialogs.questionAnswer = true;
+    site.check();
+    QCOMPARE(site.window.dialogs.shown.size(), 1);
+    QCOMPARE(site.window.dialogs.shown.first().type, MessageType::Information);
+    site.window.dialogs.shown.clear();
+    site.window.dialogs.asked.clear();
+
+    // Another server's key in place of the trusted one.
+    SftpTestServer other;
+    QVERIFY2(other.isRunning(), qPrintable(other.errorString()));
+    const QString trustFile = kurz::KnownHostsFileBeside(site.window.iniPath());
+    QFile file(trustFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray trusted = file.readAll();
+    file.close();
+    const QByteArray ownKey =
+        static_cast<SftpTestServer&>(site.ftp).publicKey().section(' ', 1).toLatin1();
+    QVERIFY2(trusted.contains(ownKey), trusted.constData());
+    trusted.replace(ownKey, other.publicKey().section(' ', 1).toLatin1());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(trusted);
+    file.close();
+
+    site.check();
+
+    QCOMPARE(site.window.dialogs.shown.size(), 1);
+    const RecordingDialogs::Shown& box = site.window.dialogs.shown.first();
+    QCOMPARE(box.type, MessageType::Error);
+    QVERIFY2(box.text.startsWith(QStringLiteral("✗ Anmeldung: Der Schlüssel des Servers")),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("Angriff")), qPrintable(box.text));
+    QVERIFY(site.window.dialogs.asked.isEmpty());
 }
 
 void TestSetupCheck::newestServedEntryChecked_data() {
