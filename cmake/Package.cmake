@@ -16,6 +16,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # QtKeychain loads libsecret only when it runs; without it the password stays in kurz.ini.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0")
+# Qt's own German texts (file dialogs, edit menus, standard buttons) come from
+# qt6-translations-l10n; without it they stay English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0, qt6-translations-l10n")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -3,6 +3,7 @@
 #include "KurzError.h"
 #include "PrivateFile.h"
 #include "Scrambler.h"
+#include "ShownText.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -192,6 +193,26 @@ void CheckBaseAddress(const QString& baseAddress) {
             "„@“ vor dem ersten „/“ hinter „https://“): sie stünde sonst in jedem Kurzlink. Bitte "
             "nur die Adresse angeben, etwa „https://example.com/k/“."));
     }
+}
+
+std::optional<QString> BaseAddressEndWarning(const QString& baseAddress) {
+    static const QString fittingEnds = QStringLiteral("/?=#");
+    if (baseAddress.isEmpty() || fittingEnds.contains(baseAddress.back())) {
+        return std::nullopt;
+    }
+    // A blank at the end would not show between the quotes.
+    const bool blank = baseAddress.back().isSpace();
+    const QString fault =
+        blank ? QStringLiteral("Die Basisadresse endet mit einem Leerzeichen.")
+              : QStringLiteral("Die Basisadresse „%1“ endet nicht auf „/“, „?“, „=“ oder „#“.")
+                    .arg(ShownText(baseAddress, 200));
+    const QString mend = blank ? QStringLiteral("Bitte das Leerzeichen am Ende löschen.")
+                               : QStringLiteral("Meist fehlt nur der „/“ am Ende.");
+    return fault +
+           QStringLiteral(" kurz hängt den Code direkt an, ein Kurzlink hieße dann „%1“ und "
+                          "führte ins Leere. ")
+               .arg(ShownText(baseAddress + QStringLiteral("k2oL9x"), 210)) +
+           mend;
 }
 
 void CheckSettings(const QString& login, const QString& password, const QString& host,

@@ -3,6 +3,7 @@
 #include "TextLineList.h"
 
 #include <QString>
+#include <optional>
 
 namespace kurz {
 
@@ -32,6 +33,12 @@ void CheckSettings(const QString& login, const QString& password, const QString&
 
 // Throws the InvalidSettingError of CheckSettings for a base address that names a user or password.
 void CheckBaseAddress(const QString& baseAddress);
+
+// Why the base address would break every short link, in German, naming it and the short link it
+// would give; nullopt when it fits or is empty. The code is appended to the base address as it
+// stands, so it must end in '/', '?', '=' or '#': "https://example.de/k" gives
+// "https://example.de/k2oL9x". A warning, not a refusal: the user may save it all the same.
+std::optional<QString> BaseAddressEndWarning(const QString& baseAddress);
 
 // Writes the empty file: the three bytes EF BB BF, owner read and write only. Throws CreateError.
 void SaveEmptySettings(const QString& path);

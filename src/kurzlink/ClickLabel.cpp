@@ -2,12 +2,29 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QShortcut>
 
 namespace kurz {
 
 ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setTextFormat(Qt::PlainText);
     adjustSize();
+}
+
+void ClickLabel::setShortcut(const QKeySequence& keys) {
+    m_shortcut = keys;
+    // A shortcut of a widget is live only while that widget is visible and enabled.
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &ClickLabel::clicked);
+}
+
+QString ClickLabel::tipWithShortcut(const QString& tip) const {
+    if (m_shortcut.isEmpty()) {
+        return tip;
+    }
+    return tip + QStringLiteral(" (") + m_shortcut.toString(QKeySequence::NativeText) +
+           QLatin1Char(')');
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent* event) {

@@ -7,6 +7,7 @@
 #include "LinkListModel.h"
 #include "QrDialog.h"
 #include "ResolverCheck.h"
+#include "ScreenFit.h"
 #include "Shell.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
@@ -200,6 +201,7 @@ void LinkListDialog::buildLayout() {
     layout->addLayout(targetRow);
     layout->addLayout(buttonRow);
     resize(820, 520);
+    FitToScreen(*this);
     buildActions();
     selectionChanged();
 }

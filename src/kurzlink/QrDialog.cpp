@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "ExportFile.h"
 #include "QrPicture.h"
+#include "ScreenFit.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -51,21 +52,24 @@ QrDialog::QrDialog(const QString& shortLink, const QString& code, Dialogs& dialo
     picture->setAlignment(Qt::AlignCenter);
 
     auto* buttons = new QHBoxLayout;
-    connect(addButton(buttons, QStringLiteral("Kopieren"), "btQrCopy"), &QPushButton::clicked, this,
-            [this] { guarded([this] { copyPicture(); }); });
-    connect(addButton(buttons, QStringLiteral("Als PNG speichern …"), "btQrPng"),
+    // Each button has a mnemonic letter of its own; Enter closes, like Esc.
+    connect(addButton(buttons, QStringLiteral("&Kopieren"), "btQrCopy"), &QPushButton::clicked,
+            this, [this] { guarded([this] { copyPicture(); }); });
+    connect(addButton(buttons, QStringLiteral("Als &PNG speichern …"), "btQrPng"),
             &QPushButton::clicked, this, [this] { guarded([this] { savePng(); }); });
-    connect(addButton(buttons, QStringLiteral("Als SVG speichern …"), "btQrSvg"),
+    connect(addButton(buttons, QStringLiteral("Als &SVG speichern …"), "btQrSvg"),
             &QPushButton::clicked, this, [this] { guarded([this] { saveSvg(); }); });
     buttons->addStretch();
-    connect(addButton(buttons, QStringLiteral("Schließen"), "btQrClose"), &QPushButton::clicked,
-            this, &QDialog::accept);
+    auto* close = addButton(buttons, QStringLiteral("S&chließen"), "btQrClose");
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(linkLabel);
     layout->addWidget(picture);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    FitToScreen(*this);
 }
 
 void QrDialog::copyPicture() {

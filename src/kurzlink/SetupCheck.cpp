@@ -4,6 +4,7 @@
 #include "HostSetting.h"
 #include "KurzError.h"
 #include "ResolverCheck.h"
+#include "SettingsFile.h"
 #include "ShownText.h"
 #include "TableCheck.h"
 #include "TableEdit.h"
@@ -77,6 +78,10 @@ class SetupCheck {
         const RemoteConnection connection(*remote);
         try {
             remote->connect();
+        } catch (const HostKeyChangedError& refused) {
+            fail(login, refused.message());
+            login.alarming = true;
+            return;
         } catch (const KurzError& failed) {
             fail(login, failed.message());
             return;
@@ -127,6 +132,11 @@ class SetupCheck {
     }
 
     void checkRedirect(CheckedStep& step) {
+        // Named even before the first link: every short link would be broken.
+        if (const std::optional<QString> warning = BaseAddressEndWarning(m_fields.baseAddress)) {
+            fail(step, *warning);
+            return;
+        }
         if (!m_newest) {
             step.detail = (m_hasEntries ? QStringLiteral("Die %1 enthält keinen Link, auf den der "
                                                          "Server weiterleitet")
@@ -241,6 +251,14 @@ QString SetupCheckReport(const std::vector<CheckedStep>& steps) {
         }
     }
     return lines.join(QStringLiteral("\r\r"));
+}
+
+MessageType SetupCheckMessageType(const std::vector<CheckedStep>& steps) {
+    if (std::any_of(steps.begin(), steps.end(),
+                    [](const CheckedStep& step) { return step.alarming; })) {
+        return MessageType::Error;
+    }
+    return SetupCheckFailed(steps) ? MessageType::Warning : MessageType::Information;
 }
 
 bool SetupCheckFailed(const std::vector<CheckedStep>& steps) {

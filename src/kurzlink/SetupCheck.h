@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dialogs.h"
 #include "Remote.h"
 #include "WebProbe.h"
 
@@ -25,6 +26,8 @@ struct CheckedStep {
     QString name;
     Outcome outcome = Outcome::NotChecked;
     QString detail;
+    // The failure may be an attack (a changed host key): shown as an error, not a warning.
+    bool alarming = false;
 };
 
 // What the check reaches outside itself; the window wires the program's Remotes and the web
@@ -38,7 +41,8 @@ struct SetupCheckServices {
 // "Anmeldung" (the Host setting taken apart, connect and log in with its connection kind),
 // "Link-Tabelle" (download tableName and check it as a publish does: CheckTable), "Weiterleitung"
 // (request the base address plus the newest code of the table whose entry the resolver serves,
-// and expect the redirect to that code's link). A step after a failed one is not checked. Nothing
+// and expect the redirect to that code's link; a base address that BaseAddressEndWarning names
+// fails this step even on an empty table). A step after a failed one is not checked. Nothing
 // is changed on the server: no lock, no upload. PublishCancelled passes through when the user stops
 // the check.
 std::vector<CheckedStep> CheckSetup(const SetupFields& fields, const QString& tableName,
@@ -51,6 +55,10 @@ std::optional<QString> RedirectFault(const WebAnswer& answer, const QString& add
 
 // The steps as the lines of one message: "✓ Anmeldung: …", "✗ …", "– …: nicht geprüft …".
 QString SetupCheckReport(const std::vector<CheckedStep>& steps);
+
+// The kind of box for the report: an error when a failure may be an attack, a warning when a
+// step failed, else information.
+MessageType SetupCheckMessageType(const std::vector<CheckedStep>& steps);
 
 // Whether a step failed (a step not checked after passed ones is no failure: an empty table).
 bool SetupCheckFailed(const std::vector<CheckedStep>& steps);

@@ -26,6 +26,8 @@ const QString Tkurz::StartStatus = QStringLiteral("Zu verkürzenden Link einfüg
 const QString Tkurz::ShortenedStatus =
     QStringLiteral("ggf. bearbeiten und dann hochladen, neu Generierung nach Wartezeit");
 const QString Tkurz::UploadedStatus = QStringLiteral("Hochgeladen und ins Klemmbrett kopiert");
+const QKeySequence Tkurz::LinksKeys(Qt::ALT | Qt::Key_L);
+const QKeySequence Tkurz::QrCodeKeys(Qt::ALT | Qt::Key_Q);
 
 namespace {
 
@@ -149,6 +151,7 @@ void Tkurz::buildCard1() {
     lbQrCode = new ClickLabel(QStringLiteral("QR-Code"), Card1);
     lbQrCode->setObjectName(QStringLiteral("lbQrCode"));
     lbQrCode->setCursor(Qt::PointingHandCursor);
+    lbQrCode->setShortcut(QrCodeKeys);
     lbQrCode->move(scaled(16), scaled(111));
     lbQrCode->hide();
 
@@ -163,7 +166,9 @@ void Tkurz::buildCard1() {
     // The published links, beside "Konfiguration" and in line with Label1.
     Links = new ClickLabel(QStringLiteral("Links"), Card1);
     Links->setObjectName(QStringLiteral("Links"));
-    Links->setToolTip(QStringLiteral("Veröffentlichte Links anzeigen, ändern und löschen"));
+    Links->setShortcut(LinksKeys);
+    Links->setToolTip(Links->tipWithShortcut(
+        QStringLiteral("Veröffentlichte Links anzeigen, ändern und löschen")));
     Links->setCursor(Qt::PointingHandCursor);
     Links->move(scaled(300), scaled(14));
     btKuerzen = addButton(Card1, "btKuerzen", QStringLiteral("Verkürzen"), QRect(169, 137, 88, 25),
@@ -200,6 +205,10 @@ void Tkurz::buildCard2() {
                           Card::Anchor::RightTop);
     btPruefen->setToolTip(QStringLiteral("Einstellungen prüfen: Anmeldung, config.php und die "
                                          "Weiterleitung eines Kurzlinks"));
+    // Examples in the empty fields; the labels stay as they are.
+    edBenutzer->setPlaceholderText(QStringLiteral("z. B. kurzlinks"));
+    edHost->setPlaceholderText(QStringLiteral("z. B. ftpes://ftp.example.de/k/"));
+    edBasis->setPlaceholderText(QStringLiteral("z. B. https://example.de/k/"));
     cbSchluesselbund = new QCheckBox(QStringLiteral("Passwort im Schlüsselbund speichern"), Card2);
     cbSchluesselbund->setObjectName(QStringLiteral("cbSchluesselbund"));
     Card2->place(cbSchluesselbund, scaled(QRect(16, 145, 335, 21)));

@@ -8,6 +8,7 @@
 #include "TextLineList.h"
 #include "TkurzServices.h"
 
+#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 #include <exception>
@@ -77,6 +78,10 @@ class Tkurz : public QWidget {
     static const QString CancelledStatus;
     // The status line while the resolver is asked after an upload.
     static const QString CheckingRedirectText;
+    // The keys that stand in for a click on "Links" and on "QR-Code": like mnemonics, since the
+    // labels take no focus and the tab order of the card stays as it is.
+    static const QKeySequence LinksKeys;
+    static const QKeySequence QrCodeKeys;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -16,7 +16,8 @@ namespace kurz {
 
 void Tkurz::offerQrCode(const QString& code) {
     m_qrCode = code;
-    lbQrCode->setToolTip(QStringLiteral("QR-Code für ") + m_baseAddress + code);
+    lbQrCode->setToolTip(
+        lbQrCode->tipWithShortcut(QStringLiteral("QR-Code für ") + m_baseAddress + code));
     lbQrCode->show();
 }
 

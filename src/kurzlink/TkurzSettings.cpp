@@ -84,6 +84,13 @@ void Tkurz::refuseUnreadableSettings(const QString& reason) {
 }
 
 void Tkurz::btsavekonfigClick() {
+    // A base address that breaks every short link is saved only when the user says so.
+    if (const std::optional<QString> warning = BaseAddressEndWarning(edBasis->text());
+        warning && !m_services.dialogs.askQuestion(
+                       windowTitle(), *warning + QStringLiteral("\r\rTrotzdem speichern?"),
+                       QStringLiteral("Trotzdem &speichern"), QStringLiteral("&Abbrechen"))) {
+        return;
+    }
     try {
         SaveSettingsWithKeyring(m_iniPath, edBenutzer->text(), edPasswort->text(), edHost->text(),
                                 edBasis->text(), m_services.passwords,
@@ -133,9 +140,8 @@ void Tkurz::btPruefenClick() {
             throw SilentAbort{};
         }
     }
-    m_services.dialogs.showMessage(SetupCheckFailed(steps) ? MessageType::Warning
-                                                           : MessageType::Information,
-                                   SetupCheckReport(steps), MessageButton::Ok);
+    m_services.dialogs.showMessage(SetupCheckMessageType(steps), SetupCheckReport(steps),
+                                   MessageButton::Ok);
 }
 
 void Tkurz::setCheckingSettings(PublishRun* run) {

@@ -44,6 +44,11 @@ class ConversionError : public KurzError {
 class FtpError : public KurzError {
     using KurzError::KurzError;
 };
+
+// An SFTP server showed another host key than the trusted one: perhaps someone poses as it.
+class HostKeyChangedError : public FtpError {
+    using FtpError::FtpError;
+};
 // "Zwischenablage <reason> kann nicht geöffnet werden"
 class ClipboardError : public KurzError {
     using KurzError::KurzError;

@@ -113,6 +113,8 @@ void SftpRemote::connect() {
         disconnect();
         if (cancelled)
             throw PublishCancelled{};
+        if (m_trust.keyChanged())
+            throw HostKeyChangedError(refusal);
         throw SftpError(refusal.isEmpty() ? text : refusal);
     }
     const char* home = nullptr;

@@ -53,6 +53,7 @@ int SshTrust::hostKeyCallback(void* self, int, const char* key, size_t length) {
 
 bool SshTrust::check(const QByteArray& key) {
     m_refusal.clear();
+    m_keyChanged = false;
     const QString type = keyTypeOf(key);
     const QByteArray encoded = key.toBase64();
     const QString fingerprint = SshFingerprint(key);
@@ -70,11 +71,14 @@ bool SshTrust::check(const QByteArray& key) {
     if (const std::optional<TrustedKey> stored = store.find(trustKey)) {
         if (stored->type == type && stored->value.toLatin1() == encoded)
             return true;
+        m_keyChanged = true;
         m_refusal =
             QStringLiteral(
-                "Der Schlüssel des Servers %1 hat sich geändert. Gespeichert ist %2, der "
-                "Server zeigt %3. Es wurde nichts gesendet. Wenn der neue Schlüssel "
-                "stimmt, die Zeile „%1“ in %4 löschen.")
+                "Der Schlüssel des Servers %1 hat sich geändert. Das kann ein Angriff sein: "
+                "Jemand gibt sich vielleicht als Ihr Server aus, um Ihr Passwort abzufangen. "
+                "Gespeichert ist %2, der Server zeigt %3. Es wurde nichts gesendet. Nur wenn "
+                "Ihr Hoster bestätigt, dass er den Schlüssel geändert hat, die Zeile „%1“ in "
+                "%4 löschen.")
                 .arg(trustKey, SshFingerprint(QByteArray::fromBase64(stored->value.toLatin1())),
                      fingerprint, store.path());
         return false;
@@ -83,10 +87,13 @@ bool SshTrust::check(const QByteArray& key) {
         return true;
     if (known.status == KnownHostsFile::Status::Changed) {
         // As OpenSSH: a host listed only with other keys, of this type or another, changed.
+        m_keyChanged = true;
         m_refusal = QStringLiteral(
-                        "Der Schlüssel des Servers %1 hat sich geändert. Gespeichert ist %2 (%3), "
-                        "der Server zeigt %4 (%5). Es wurde nichts gesendet. Wenn der neue "
-                        "Schlüssel stimmt, den Eintrag für %6 in %7 löschen.")
+                        "Der Schlüssel des Servers %1 hat sich geändert. Das kann ein Angriff "
+                        "sein: Jemand gibt sich vielleicht als Ihr Server aus, um Ihr Passwort "
+                        "abzufangen. Gespeichert ist %2 (%3), der Server zeigt %4 (%5). Es wurde "
+                        "nichts gesendet. Nur wenn Ihr Hoster bestätigt, dass er den Schlüssel "
+                        "geändert hat, den Eintrag für %6 in %7 löschen.")
                         .arg(trustKey, SshFingerprint(QByteArray::fromBase64(known.knownKey)),
                              ShownText(known.knownType, 64), fingerprint, type, m_host.host,
                              userFile.path());

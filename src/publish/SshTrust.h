@@ -22,6 +22,8 @@ class SshTrust {
     void install(CURL* handle);
     // Why the last key was refused (German); empty when it was not.
     const QString& refusal() const { return m_refusal; }
+    // Whether the last key was refused because it differs from a trusted one.
+    bool keyChanged() const { return m_keyChanged; }
 
   private:
     static int hostKeyCallback(void* self, int type, const char* key, size_t length);
@@ -32,6 +34,7 @@ class SshTrust {
     RemoteOptions m_options;
     RemoteHooks m_hooks;
     QString m_refusal;
+    bool m_keyChanged = false;
 };
 
 // The OpenSSH fingerprint of a host key blob: "SHA256:" and the base64 of its SHA-256, without

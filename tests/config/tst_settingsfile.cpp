@@ -112,6 +112,8 @@ class TstSettingsFile : public QObject {
     void refusedPasswordIsNeverShown();
     void credentialsInBaseAddress_data();
     void credentialsInBaseAddress();
+    void baseAddressEnd_data();
+    void baseAddressEnd();
     void keyThatMakesALineBreakIsRefused();
     void onlyTheOwnerMayReadAndWrite_data();
     void onlyTheOwnerMayReadAndWrite();
@@ -383,6 +385,36 @@ void TstSettingsFile::credentialsInBaseAddress() {
 
 // A key character below 'n' lets an accepted setting character scramble to a line break; the
 // save refuses rather than write a file that cannot read back.
+void TstSettingsFile::baseAddressEnd_data() {
+    QTest::addColumn<QString>("baseAddress");
+    QTest::addColumn<QStringList>("named"); // parts of the warning; empty: no warning
+    QTest::newRow("folder") << "https://example.de/k/" << QStringList();
+    QTest::newRow("query") << "https://example.de/index.php?" << QStringList();
+    QTest::newRow("parameter") << "https://example.de/index.php?c=" << QStringList();
+    QTest::newRow("fragment") << "https://example.de/#" << QStringList();
+    QTest::newRow("empty") << "" << QStringList();
+    QTest::newRow("slash missing")
+        << "https://example.de/k"
+        << QStringList{"„https://example.de/k“ endet nicht auf", "„https://example.de/kk2oL9x“",
+                       "fehlt nur der „/“"};
+    QTest::newRow("host only") << "https://example.de" << QStringList{"„https://example.dek2oL9x“"};
+    QTest::newRow("blank at the end")
+        << "https://example.de/k/ "
+        << QStringList{"endet mit einem Leerzeichen", "„https://example.de/k/ k2oL9x“"};
+}
+
+// The code is appended to the base address as it stands: only an address ending in '/', '?',
+// '=' or '#' gives working short links; the warning shows the broken link it would give.
+void TstSettingsFile::baseAddressEnd() {
+    QFETCH(QString, baseAddress);
+    QFETCH(QStringList, named);
+    const std::optional<QString> warning = kurz::BaseAddressEndWarning(baseAddress);
+    QCOMPARE(warning.has_value(), !named.isEmpty());
+    for (const QString& part : named) {
+        QVERIFY2(warning->contains(part), qPrintable(*warning));
+    }
+}
+
 void TstSettingsFile::keyThatMakesALineBreakIsRefused() {
     const QString key = QStringLiteral("A");
     QCOMPARE(VigenereEncrypt(QStringLiteral("É"), key), QStringLiteral("\n"));

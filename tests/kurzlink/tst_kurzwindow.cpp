@@ -6,6 +6,7 @@
 #include "PageAddresses.h"
 #include "Scrambler.h"
 #include "SegmentedMeter.h"
+#include "SettingsFile.h"
 #include "ShortCode.h"
 #include "WindowFixture.h"
 #include "WindowTexts.h"
@@ -67,6 +68,9 @@ class TestKurzWindow : public QObject {
     void passwordShowsBullets();
 
     void settingsRoundTrip();
+    void baseAddressEndAsksBeforeSaving_data();
+    void baseAddressEndAsksBeforeSaving();
+    void emptySettingsShowExamples();
     void openingTheCard_data();
     void openingTheCard();
     void openingTheCardWithTwoLines();
@@ -92,6 +96,7 @@ class TestKurzWindow : public QObject {
     void endOfProgram();
     void focusReturnsAfterTheLinkList_data();
     void focusReturnsAfterTheLinkList();
+    void keysOpenTheLinkList();
 };
 
 void TestKurzWindow::startState() {
@@ -381,6 +386,50 @@ void TestKurzWindow::settingsRoundTrip() {
     QCOMPARE(settingsFields(f), saved);
     QCOMPARE(f.edit("edPasswort")->displayText(), QString(saved[1].size(), QChar(0x2022)));
     QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void TestKurzWindow::baseAddressEndAsksBeforeSaving_data() {
+    QTest::addColumn<bool>("saveAnyway");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("saved anyway") << true;
+}
+
+// "Speichern" with a base address that breaks every short link asks first; the user may save it.
+void TestKurzWindow::baseAddressEndAsksBeforeSaving() {
+    QFETCH(bool, saveAnyway);
+    WindowFixture f;
+    f.click("btKonfig");
+    const QStringList typed = {"webuser", "geheim", "ftp.example.de", "https://k.example.de/k"};
+    fillSettingsFields(f, typed);
+    f.dialogs.questionAnswer = saveAnyway;
+    f.click("btsavekonfig");
+    QCOMPARE(f.dialogs.asked.size(), 1);
+    QVERIFY2(f.dialogs.asked[0].contains(QStringLiteral("„https://k.example.de/kk2oL9x“")),
+             qPrintable(f.dialogs.asked[0]));
+    QVERIFY2(f.dialogs.asked[0].endsWith(
+                 QStringLiteral("Trotzdem speichern? [Trotzdem &speichern|&Abbrechen]")),
+             qPrintable(f.dialogs.asked[0]));
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(settingsFields(f), typed);
+    if (saveAnyway) {
+        QCOMPARE(kurz::LoadSettings(f.iniPath()).lines().mid(0, 4), typed);
+    } else {
+        QCOMPARE(f.iniBytes(), Bom);
+    }
+}
+
+// Empty settings fields show an example of their own; the labels stay as they are.
+void TestKurzWindow::emptySettingsShowExamples() {
+    WindowFixture f;
+    f.click("btKonfig");
+    QCOMPARE(settingsFields(f), QStringList(4, QString()));
+    QCOMPARE(f.edit("edBenutzer")->placeholderText(), QStringLiteral("z. B. kurzlinks"));
+    QCOMPARE(f.edit("edPasswort")->placeholderText(), QString());
+    QCOMPARE(f.edit("edHost")->placeholderText(),
+             QStringLiteral("z. B. ftpes://ftp.example.de/k/"));
+    QCOMPARE(f.edit("edBasis")->placeholderText(), QStringLiteral("z. B. https://example.de/k/"));
+    QCOMPARE(f.edit("edBasis")->labelText(), QStringLiteral("Basisadresse"));
+    QCOMPARE(f.edit("edHost")->labelText(), QStringLiteral("Host"));
 }
 
 void TestKurzWindow::openingTheCard_data() {
@@ -828,6 +877,30 @@ void TestKurzWindow::focusReturnsAfterTheLinkList() {
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     QVERIFY2(QApplication::focusWidget(), "no focus");
     QCOMPARE(QApplication::focusWidget()->objectName(), expected->objectName());
+}
+
+// "Links" takes no focus: Alt+L, named in its tooltip, stands in for the click while card 1 shows.
+void TestKurzWindow::keysOpenTheLinkList() {
+    WindowFixture f;
+    f.saveSettings("webuser", "geheim", "ftp.example.de", "https://k.example.de/");
+    f.web.setTable("<?php\r\n$conf['x1'] = \"https://example.org/\";\r\n?>\r\n");
+    auto* links = f.child<kurz::ClickLabel>("Links");
+    QVERIFY2(links->toolTip().endsWith(QStringLiteral(" (Alt+L)")), qPrintable(links->toolTip()));
+    f.window->show();
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+
+    f.click("btKonfig");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+    QVERIFY(!f.window->findChild<kurz::LinkListDialog*>());
+
+    f.click("btKurz");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+    auto* list = f.window->findChild<kurz::LinkListDialog*>();
+    QVERIFY(list);
+    QSignalSpy idle(list, &kurz::LinkListDialog::idle);
+    QVERIFY(!list->isBusy() || idle.wait(10000));
+    list->close();
 }
 
 QTEST_MAIN(TestKurzWindow)

@@ -7,6 +7,7 @@
 #include "RecordingDialogs.h"
 #include "WindowFixture.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -90,6 +91,10 @@ class TestQrCode : public QObject {
     void unwritableFileIsReported();
     void tooLongLinkIsRefused();
     void offeredAfterUploadOnly();
+    void keysOfTheDialog_data();
+    void keysOfTheDialog();
+    void mnemonicsDoNotCollide();
+    void keysOpenTheDialogOnceOffered();
 };
 
 void TestQrCode::savedPicturesReadBack_data() {
@@ -301,6 +306,89 @@ void TestQrCode::offeredAfterUploadOnly() {
     f.web.replaceFailure = QStringLiteral("553 nein");
     f.click("btupload");
     QVERIFY(offer->isHidden());
+}
+
+void TestQrCode::keysOfTheDialog_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("closes");
+    const int alt = Qt::AltModifier;
+    const int none = Qt::NoModifier;
+    QTest::newRow("Alt+K copies") << int(Qt::Key_K) << alt << "" << 1 << false;
+    QTest::newRow("Alt+P saves PNG")
+        << int(Qt::Key_P) << alt << "QR-Code als PNG speichern [QR-a.png; PNG-Bild (*.png)]" << 0
+        << false;
+    QTest::newRow("Alt+S saves SVG")
+        << int(Qt::Key_S) << alt << "QR-Code als SVG speichern [QR-a.svg; SVG-Grafik (*.svg)]" << 0
+        << false;
+    QTest::newRow("Alt+C closes") << int(Qt::Key_C) << alt << "" << 0 << true;
+    QTest::newRow("Enter closes") << int(Qt::Key_Return) << none << "" << 0 << true;
+    QTest::newRow("Esc closes") << int(Qt::Key_Escape) << none << "" << 0 << true;
+}
+
+// Every button of the dialog has its mnemonic; Enter takes the default button "Schließen".
+void TestQrCode::keysOfTheDialog() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, asked);
+    QFETCH(int, copies);
+    QFETCH(bool, closes);
+    RecordingDialogs dialogs;
+    RecordingClipboard clipboard;
+    kurz::QrDialog dialog(QStringLiteral("https://k.example.de/a"), QStringLiteral("a"), dialogs,
+                          clipboard);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog,
+                    Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // A mnemonic clicks its button the way a mouse would, after a short press.
+    QTRY_COMPARE(dialogs.asked, asked.isEmpty() ? QStringList() : QStringList{asked});
+    QTRY_COMPARE(clipboard.writes, copies);
+    QTRY_COMPARE(dialog.isVisible(), !closes);
+}
+
+void TestQrCode::mnemonicsDoNotCollide() {
+    RecordingDialogs dialogs;
+    RecordingClipboard clipboard;
+    kurz::QrDialog dialog(QStringLiteral("https://k.example.de/a"), QStringLiteral("a"), dialogs,
+                          clipboard);
+    QSet<QKeySequence> seen;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+        QVERIFY2(!mnemonic.isEmpty(), qPrintable(button->text()));
+        QVERIFY2(!seen.contains(mnemonic), qPrintable(button->text()));
+        seen.insert(mnemonic);
+    }
+}
+
+// "QR-Code" takes no focus: Alt+Q stands in for the click, once the label is offered.
+void TestQrCode::keysOpenTheDialogOnceOffered() {
+    WindowFixture f;
+    auto* offer = f.child<kurz::ClickLabel>("lbQrCode");
+    f.saveSettings("u", "p", "ftp.example.de", "https://k.example.de/");
+    f.web.setTable(QByteArray("<?php\r\n?>\r\n"));
+    f.window->show();
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QTest::keyClick(f.window.get(), Qt::Key_Q, Qt::AltModifier);
+    QVERIFY(!f.window->findChild<kurz::QrDialog*>());
+
+    f.edit("edmachkurz")->setText(QStringLiteral("https://www.example.de/"));
+    f.click("btKuerzen");
+    f.edit("edkurz")->setText(QStringLiteral("plan"));
+    f.click("btupload");
+    QVERIFY(!offer->isHidden());
+    QVERIFY2(offer->toolTip().endsWith(QStringLiteral(" (Alt+Q)")), qPrintable(offer->toolTip()));
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::AltModifier);
+    auto* dialog = f.window->findChild<kurz::QrDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lbQrLink"))->text(),
+             QStringLiteral("https://k.example.de/plan"));
 }
 
 QTEST_MAIN(TestQrCode)

@@ -187,7 +187,7 @@ void TestSettingsPlace::failedSaveInPlaceKeepsOldSettings() {
     WindowFixture f(place.program());
     f.click("btKonfig");
     QCOMPARE(fields(f), Old);
-    fill(f, {QString(2000, 'u'), "p", "h", "b"});
+    fill(f, {QString(2000, 'u'), "p", "h", "b/"});
     {
         const FileSizeLimit limit(before.size() + 100);
         f.click("btsavekonfig");

@@ -5,9 +5,11 @@
 // own.
 #include "PhpWebServer.h"
 #include "PyFtpServer.h"
+#include "SettingsFile.h"
 #include "SetupCheck.h"
 #include "SftpTestServer.h"
 #include "TestWindow.h"
+#include "UserFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -178,6 +180,8 @@ class TestSetupCheck : public QObject {
     void faultsNamed_data();
     void faultsNamed();
     void emptyTableIsNoFault();
+    void baseAddressEndNamedOnEmptyTable();
+    void changedHostKeyIsAnError();
     void newestServedEntryChecked_data();
     void newestServedEntryChecked();
     void httpsCertificateVerified_data();
@@ -245,6 +249,8 @@ void TestSetupCheck::faultsNamed_data() {
     QTest::newRow("wrong base address (404)") << "base" << 2 << "gibt es nicht (404)";
     QTest::newRow("base address without scheme") << "no scheme" << 2 << "keine Web-Adresse";
     QTest::newRow("web server down") << "web down" << 2 << "nimmt keine Verbindung an";
+    QTest::newRow("base address without closing slash")
+        << "no slash" << 2 << "endet nicht auf „/“, „?“, „=“ oder „#“";
     QTest::newRow("user and password in the base address")
         << "credentials" << 2 << "Die Basisadresse darf keinen Benutzernamen und kein Passwort";
 }
@@ -275,6 +281,8 @@ void TestSetupCheck::faultsNamed() {
                                 QByteArray(Table).replace("<?php\r\n", ""));
     } else if (fault == QLatin1String("base")) {
         site.window.edit("edBasis")->setText(site.base + QStringLiteral("falsch/"));
+    } else if (fault == QLatin1String("no slash")) {
+        site.window.edit("edBasis")->setText(site.base.chopped(1));
     } else if (fault == QLatin1String("no scheme")) {
         site.window.edit("edBasis")->setText(QStringLiteral("127.0.0.1/"));
     } else if (fault == QLatin1String("credentials")) {
@@ -334,6 +342,68 @@ void TestSetupCheck::emptyTableIsNoFault() {
                         QStringLiteral("– Weiterleitung: Die config.php enthält noch keinen "
                                        "Link; die Weiterleitung lässt sich nach dem ersten "
                                        "Hochladen prüfen.")})));
+}
+
+// A base address that would break every short link is named before the first link exists.
+void TestSetupCheck::baseAddressEndNamedOnEmptyTable() {
+    CheckSite site;
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    site.ftp.setFileContent(QStringLiteral("config.php"), "<?php\n$conf = array();\n?>\n");
+    const QString base = site.base.chopped(1);
+    site.window.edit("edBasis")->setText(base);
+
+    site.check();
+
+    QCOMPARE(
+        site.window.dialogs.single(),
+        RecordingDialogs::box(
+            MessageType::Warning, MessageButton::Ok,
+            lines({loggedIn(site.ftp, QStringLiteral("FTP, passiv")),
+                   QStringLiteral("✓ Link-Tabelle: config.php gelesen: 0 Links, für den "
+                                  "Server lesbar."),
+                   QStringLiteral("✗ Weiterleitung: ") + *kurz::BaseAddressEndWarning(base)})));
+}
+
+// The SFTP server shows another key than the one trusted on the first check: the login step is
+// refused, nothing is sent, and the box is an error that speaks of an attack.
+void TestSetupCheck::changedHostKeyIsAnError() {
+    CheckSite site(Server::Sftp);
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    site.window.edit("edHost")->setText(QStringLiteral("sftp://") + site.ftp.host());
+    site.window.dialogs.questionAnswer = true;
+    site.check();
+    QCOMPARE(site.window.dialogs.shown.size(), 1);
+    QCOMPARE(site.window.dialogs.shown.first().type, MessageType::Information);
+    site.window.dialogs.shown.clear();
+    site.window.dialogs.asked.clear();
+
+    // Another server's key in place of the trusted one.
+    SftpTestServer other;
+    QVERIFY2(other.isRunning(), qPrintable(other.errorString()));
+    const QString trustFile = kurz::KnownHostsFileBeside(site.window.iniPath());
+    QFile file(trustFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray trusted = file.readAll();
+    file.close();
+    const QByteArray ownKey =
+        static_cast<SftpTestServer&>(site.ftp).publicKey().section(' ', 1).toLatin1();
+    QVERIFY2(trusted.contains(ownKey), trusted.constData());
+    trusted.replace(ownKey, other.publicKey().section(' ', 1).toLatin1());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(trusted);
+    file.close();
+
+    site.check();
+
+    QCOMPARE(site.window.dialogs.shown.size(), 1);
+    const RecordingDialogs::Shown& box = site.window.dialogs.shown.first();
+    QCOMPARE(box.type, MessageType::Error);
+    QVERIFY2(box.text.startsWith(QStringLiteral("✗ Anmeldung: Der Schlüssel des Servers")),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("Angriff")), qPrintable(box.text));
+    QVERIFY(site.window.dialogs.asked.isEmpty());
 }
 
 void TestSetupCheck::newestServedEntryChecked_data() {

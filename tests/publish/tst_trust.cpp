@@ -334,13 +334,15 @@ class TestTrust : public QObject {
                    TrustedKey{QStringLiteral("ssh-ed25519"), other.publicKey().section(' ', 1)});
         auto remote = site.remote();
         const QString failure = failureOf([&] { remote->connect(); });
-        QCOMPARE(failure, QStringLiteral(
-                              "Der Schlüssel des Servers %1 hat sich geändert. Gespeichert ist %2, "
-                              "der Server zeigt %3. Es wurde nichts gesendet. Wenn der neue "
-                              "Schlüssel stimmt, die Zeile „%1“ in %4 löschen.")
-                              .arg(key, other.fingerprint(),
-                                   static_cast<SftpTestServer*>(site.server.get())->fingerprint(),
-                                   site.options.knownHostsFile));
+        QCOMPARE(failure,
+                 QStringLiteral("Der Schlüssel des Servers %1 hat sich geändert. Das kann ein "
+                                "Angriff sein: Jemand gibt sich vielleicht als Ihr Server aus, um "
+                                "Ihr Passwort abzufangen. Gespeichert ist %2, der Server zeigt %3. "
+                                "Es wurde nichts gesendet. Nur wenn Ihr Hoster bestätigt, dass er "
+                                "den Schlüssel geändert hat, die Zeile „%1“ in %4 löschen.")
+                     .arg(key, other.fingerprint(),
+                          static_cast<SftpTestServer*>(site.server.get())->fingerprint(),
+                          site.options.knownHostsFile));
         QVERIFY(site.asked.isEmpty());
         QVERIFY(!sentLogin(*site.server));
     }
@@ -415,6 +417,7 @@ class TestTrust : public QObject {
         QCOMPARE(failure.isEmpty(), outcome == QLatin1String("accepted"));
         if (outcome == QLatin1String("changed")) {
             QVERIFY2(failure.contains(QStringLiteral("hat sich geändert")), qPrintable(failure));
+            QVERIFY2(failure.contains(QStringLiteral("Angriff")), qPrintable(failure));
             QVERIFY2(failure.contains(site.options.userKnownHostsFile), qPrintable(failure));
         }
         if (form == QLatin1String("other"))
