@@ -79,7 +79,8 @@ void Tkurz::LinksClick() {
         m_linkList->close();
     }
     auto* dialog = new LinkListDialog(
-        {m_services.dialogs, m_services.clipboard, settings->line(3), openTable}, this);
+        {m_services.dialogs, m_services.clipboard, settings->line(3), openTable, &m_services.shell},
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     m_linkList = dialog;
