@@ -10,8 +10,8 @@ namespace kurz::test {
 // (login-refused, type-refused, no-greeting, no-data-connection, stor-refused,
 // drop-download, drop-upload, rename-refused, long-reply, tiny-packets, multiline,
 // endless-greeting, endless-data, rival-data-connection (a data connection from 127.0.0.2
-// instead), trickling-data (2 bytes a second), temp-stor-refused, ...). Besides the commands, its log holds "(closed)" where the
-// client closed a control connection without QUIT.
+// instead), trickling-data (2 bytes a second), temp-stor-refused, ...). Besides the commands, its
+// log holds "(closed)" where the client closed a control connection without QUIT.
 class ScriptedFtpServer : public FtpTestServer {
   public:
     explicit ScriptedFtpServer(const QString& scenario,
