@@ -436,10 +436,19 @@ class TestFtpClient : public QObject {
         QTRY_COMPARE(server.commands().mid(4), (QStringList{"QUIT"}));
     }
 
-    // A server that will not rename over an existing file gets the table stored directly, and
-    // the temporary file is removed again.
-    void renameRefusedFallsBackToDirectStore() {
-        ScriptedFtpServer server(QStringLiteral("rename-refused"));
+    // A server that will not rename over an existing file, or an account that may overwrite the
+    // table but not create files (553 to the STOR of the temporary name), gets the table stored
+    // directly, and the temporary file is removed again.
+    void refusalFallsBackToDirectStore_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("rename refused") << "rename-refused" << "RNTO config.php";
+        QTest::newRow("temporary name refused") << "temp-stor-refused" << "STOR config.php.TEMP";
+    }
+    void refusalFallsBackToDirectStore() {
+        QFETCH(QString, scenario);
+        QFETCH(QString, refused);
+        ScriptedFtpServer server(scenario);
         QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
         server.setFileContent(RemoteName, OldTable);
         CurlFtpClient client(TestTimeouts);
@@ -450,32 +459,11 @@ class TestFtpClient : public QObject {
         QCOMPARE(server.files(), QStringList{RemoteName});
         QVERIFY(server.waitForCommand(QStringLiteral("QUIT")));
         const QStringList commands = normalized(server.commands());
-        const qsizetype refused = commands.indexOf(QStringLiteral("RNTO config.php"));
-        QVERIFY(refused > 0);
-        QCOMPARE(commands.mid(refused + 1, 5),
+        const qsizetype at = commands.indexOf(refused);
+        QVERIFY(at > 0);
+        QCOMPARE(commands.mid(at + 1, 5),
                  (QStringList{"PORT 127,0,0,1,p1,p2", "TYPE A", "STOR config.php",
                               "DELE config.php.TEMP", "QUIT"}));
-    }
-
-    // An account that may overwrite the table but not create files (553 to the STOR of the
-    // temporary name) gets the table stored directly.
-    void temporaryNameRefusedFallsBackToDirectStore() {
-        ScriptedFtpServer server(QStringLiteral("temp-stor-refused"));
-        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-        server.setFileContent(RemoteName, OldTable);
-        CurlFtpClient client(TestTimeouts);
-        connectTo(client, server);
-        client.Put(NewTable, RemoteName);
-        client.Disconnect();
-        QCOMPARE(server.fileContent(RemoteName), NewTable);
-        QCOMPARE(server.files(), QStringList{RemoteName});
-        QVERIFY(server.waitForCommand(QStringLiteral("QUIT")));
-        const QStringList commands = normalized(server.commands());
-        const qsizetype refused = commands.indexOf(QStringLiteral("STOR config.php.TEMP"));
-        QVERIFY(refused > 0);
-        QCOMPARE(commands.mid(refused + 1, 4),
-                 (QStringList{"PORT 127,0,0,1,p1,p2", "TYPE A", "STOR config.php",
-                              "DELE config.php.TEMP"}));
     }
 
     // A download that trickles in (2 bytes a second, never stalling) and an upload the server
