@@ -442,8 +442,10 @@ class TestFtpClient : public QObject {
     void refusalFallsBackToDirectStore_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("refused");
-        QTest::newRow("rename refused") << "rename-refused" << "RNTO config.php";
-        QTest::newRow("temporary name refused") << "temp-stor-refused" << "STOR config.php.TEMP";
+        QTest::newRow("rename refused") << "rename-refused"
+                                        << "RNTO config.php";
+        QTest::newRow("temporary name refused") << "temp-stor-refused"
+                                                << "STOR config.php.TEMP";
     }
     void refusalFallsBackToDirectStore() {
         QFETCH(QString, scenario);
