@@ -37,11 +37,6 @@ kurz::RemoteOptions shortOptions() {
     return options;
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The web space with the resolver in its root, served by php -S, and the window with the check
 // on; settings() writes kurz.ini for the FTP folder and base address given.
 class ResolverSite {
@@ -58,12 +53,7 @@ class ResolverSite {
             error = ftp.errorString();
             return false;
         }
-        const QDir server(qEnvironmentVariable("KURZ_SOURCE_DIR") + QStringLiteral("/server"));
-        for (const QString& name :
-             {QStringLiteral("index.php"), QStringLiteral("kurz-cache.php")}) {
-            ftp.setFileContent(name, fileBytes(server.filePath(name)));
-        }
-        ftp.setFileContent(QStringLiteral("config.php"), Table);
+        ftp.putResolver(Table);
         if (!web.start(ftp.webDir())) {
             error = web.errorString();
             return false;

@@ -98,12 +98,7 @@ class CheckSite {
             error = ftp.errorString();
             return false;
         }
-        const QDir server(qEnvironmentVariable("KURZ_SOURCE_DIR") + QStringLiteral("/server"));
-        for (const QString& name :
-             {QStringLiteral("index.php"), QStringLiteral("kurz-cache.php")}) {
-            ftp.setFileContent(name, fileBytes(server.filePath(name)));
-        }
-        ftp.setFileContent(QStringLiteral("config.php"), Table);
+        ftp.putResolver(Table);
         if (!web.start(ftp.webDir())) {
             error = web.errorString();
             return false;
@@ -146,11 +141,6 @@ class CheckSite {
             }
         }
         return changing;
-    }
-
-    static QByteArray fileBytes(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
   private:

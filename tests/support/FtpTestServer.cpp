@@ -117,6 +117,15 @@ void FtpTestServer::setFileContent(const QString& name, const QByteArray& bytes)
         file.write(bytes);
 }
 
+void FtpTestServer::putResolver(const QByteArray& table) const {
+    const QDir server(qEnvironmentVariable("KURZ_SOURCE_DIR") + QStringLiteral("/server"));
+    for (const QString& name : {QStringLiteral("index.php"), QStringLiteral("kurz-cache.php")}) {
+        QFile file(server.filePath(name));
+        setFileContent(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    setFileContent(QStringLiteral("config.php"), table);
+}
+
 bool FtpTestServer::hasFile(const QString& name) const {
     return QFile::exists(webDir() + QLatin1Char('/') + name);
 }

@@ -44,6 +44,9 @@ class FtpTestServer {
     QString webDir() const;
     QByteArray fileContent(const QString& name) const;
     void setFileContent(const QString& name, const QByteArray& bytes) const;
+    // Puts the resolver of server/ (index.php, kurz-cache.php) and table as config.php into the
+    // web space, for a php -S over webDir().
+    void putResolver(const QByteArray& table) const;
     bool hasFile(const QString& name) const;
     // File names in the web-space folder, sorted.
     QStringList files() const;
