@@ -48,7 +48,9 @@ class TestProcessHardening : public QObject {
         QProcess program;
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(KURZ_PROGRAM), {});
+        const QString programFile = qEnvironmentVariable("KURZ_PROGRAM");
+        QVERIFY2(!programFile.isEmpty(), "KURZ_PROGRAM names the program (CTest sets it)");
+        program.start(programFile, {});
         QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
         const QString environ = QStringLiteral("/proc/%1/environ").arg(program.processId());
         // The program's first step; the window comes up well after it.
