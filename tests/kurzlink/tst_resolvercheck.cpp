@@ -87,6 +87,26 @@ class ResolverSite {
 
 } // namespace
 
+// The one box a failed check shows: a warning that starts as every such warning does and names
+// the fault. Gives its text; empty after a failed comparison.
+static QString oneWarning(const ResolverSite& site, const QString& fault) {
+    const auto& shown = site.window->dialogs.shown;
+    if (shown.size() != 1) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 boxes instead of one").arg(shown.size())),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    const RecordingDialogs::Shown& box = shown.first();
+    if (box.type != MessageType::Warning || !box.text.startsWith(WarningStart) ||
+        !box.text.contains(fault)) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("not the warning naming „%1“: ").arg(fault) + box.text),
+            __FILE__, __LINE__);
+        return {};
+    }
+    return box.text;
+}
+
 class TestResolverCheck : public QObject {
     Q_OBJECT
 
@@ -159,14 +179,9 @@ void TestResolverCheck::afterUpload() {
         QCOMPARE(site.window->dialogs.texts(), QStringList());
         return;
     }
-    QCOMPARE(site.window->dialogs.shown.size(), 1);
-    const RecordingDialogs::Shown box = site.window->dialogs.shown.first();
-    QCOMPARE(box.type, MessageType::Warning);
-    QVERIFY2(box.text.startsWith(WarningStart), qPrintable(box.text));
-    QVERIFY2(box.text.contains(fault), qPrintable(box.text));
-    QVERIFY2(box.text.contains(QStringLiteral("„Weiterleitung prüfen = nein“")),
-             qPrintable(box.text));
-    QVERIFY2(!box.text.contains(site.ftp.password()), qPrintable(box.text));
+    const QString text = oneWarning(site, fault);
+    QVERIFY2(text.contains(QStringLiteral("„Weiterleitung prüfen = nein“")), qPrintable(text));
+    QVERIFY2(!text.contains(site.ftp.password()), qPrintable(text));
 }
 
 void TestResolverCheck::afterListChange_data() {
@@ -218,11 +233,7 @@ void TestResolverCheck::afterListChange() {
         QCOMPARE(site.window->dialogs.texts(), QStringList());
         return;
     }
-    QCOMPARE(site.window->dialogs.shown.size(), 1);
-    const RecordingDialogs::Shown box = site.window->dialogs.shown.first();
-    QCOMPARE(box.type, MessageType::Warning);
-    QVERIFY2(box.text.startsWith(WarningStart), qPrintable(box.text));
-    QVERIFY2(box.text.contains(fault), qPrintable(box.text));
+    oneWarning(site, fault);
 }
 
 QTEST_MAIN(TestResolverCheck)
