@@ -92,6 +92,16 @@ class WebSpace:
         if index_php is not None:
             self.write("index.php", index_php)
 
+    def move_into_docroot(self):
+        """Makes the web space the folder k/ of a document root htdocs/ beside it, as a web
+        server serves it; gives the document root."""
+        docroot = os.path.join(self.root, "htdocs")
+        os.mkdir(docroot)
+        folder = os.path.join(docroot, "k")
+        os.rename(self.path, folder)
+        self.path = folder
+        return docroot
+
     def file(self, name):
         return os.path.join(self.path, name)
 

@@ -42,11 +42,8 @@ class ApacheTest(unittest.TestCase):
         self.web = WebSpace()
         self.addCleanup(self.web.remove)
         # The web space is the folder k/ of the document root.
-        self.docroot = os.path.join(self.web.root, "htdocs")
-        os.mkdir(self.docroot)
-        self.folder = os.path.join(self.docroot, "k")
-        os.rename(self.web.path, self.folder)
-        self.web.path = self.folder
+        self.docroot = self.web.move_into_docroot()
+        self.folder = self.web.path
         self.web.write_table([("Ab3", LINK), ("Rel", OWN_SERVER_LINK)])
         for name in LEFTOVERS:
             os.makedirs(os.path.dirname(self.web.file(name)), exist_ok=True)

@@ -29,11 +29,8 @@ class NginxTest(unittest.TestCase):
     def setUp(self):
         self.web = WebSpace()
         self.addCleanup(self.web.remove)
-        self.docroot = os.path.join(self.web.root, "htdocs")
-        os.mkdir(self.docroot)
-        self.folder = os.path.join(self.docroot, "k")
-        os.rename(self.web.path, self.folder)
-        self.web.path = self.folder
+        self.docroot = self.web.move_into_docroot()
+        self.folder = self.web.path
         self.web.write_table([("Ab3", LINK)])
         for name in LEFTOVERS:
             os.makedirs(os.path.dirname(self.web.file(name)), exist_ok=True)

@@ -370,11 +370,8 @@ class OnApache:
         # installs Apache; a suite that cannot run fails instead of passing unseen.
         if not apache_available():
             raise RuntimeError("needs apache2 and libapache2-mod-php (scripts/deps.sh installs them)")
-        docroot = os.path.join(self.web.root, "htdocs")
-        os.mkdir(docroot)
-        folder = os.path.join(docroot, "k")
-        os.rename(self.web.path, folder)
-        self.web.path = folder
+        docroot = self.web.move_into_docroot()
+        folder = self.web.path
         if os.geteuid() == 0:
             # Apache serves as nobody: it must read everything and may write the folder, unless
             # the test made it unwritable.
