@@ -21,7 +21,6 @@
 
 namespace kurz {
 
-const QString Tkurz::AbortedLine = QStringLiteral("Aktion abgebrochen.");
 const QString Tkurz::StartStatus = QStringLiteral("Zu verkürzenden Link einfügen und „verkürzen“");
 const QString Tkurz::ShortenedStatus =
     QStringLiteral("ggf. bearbeiten und dann hochladen, neu Generierung nach Wartezeit");

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "AppErrors.h"
 #include "Card.h"
 #include "Dialogs.h"
 #include "FontFit.h"
 #include "Remote.h"
 #include "RemoteTable.h"
+#include "Settings.h"
 #include "TextLineList.h"
 #include "TkurzServices.h"
 
@@ -58,11 +60,9 @@ class Tkurz : public QWidget {
     // State that lives between events.
     const QString& IniPath() const { return m_iniPath; }
     const QString& RemoteFileName() const { return m_remoteFileName; }
-    const QString& BaseAddress() const { return m_baseAddress; }
-    // The login of the next upload, as the last accepted "Verkürzen" took it from the settings
-    // (the Host setting as text; "Hochladen" takes it apart).
-    const Login& PublishLogin() const { return m_login; }
-    const QString& HostText() const { return m_hostSetting; }
+    // The settings of the next upload, as the last "Verkürzen" took them from kurz.ini (the
+    // Host setting as text; "Hochladen" takes it apart).
+    const Settings& UseSettings() const { return m_settings; }
     bool isPublishing() const { return m_publish != nullptr; }
     bool isCheckingSettings() const { return m_check != nullptr; }
     bool hasConfigEditLines() const { return m_configEditLines.has_value(); }
@@ -70,14 +70,11 @@ class Tkurz : public QWidget {
     // Runs handler like an event of the window: failures end in message boxes.
     void runHandler(void (Tkurz::*handler)());
 
-    // The last line of every refusal, and the three texts of the status line.
-    static const QString AbortedLine;
+    // The texts of the status line.
     static const QString StartStatus;
     static const QString ShortenedStatus;
     static const QString UploadedStatus;
     static const QString CancelledStatus;
-    // The status line while the resolver is asked after an upload.
-    static const QString CheckingRedirectText;
     // The keys that stand in for a click on "Links" and on "QR-Code": like mnemonics, since the
     // labels take no focus and the tab order of the card stays as it is.
     static const QKeySequence LinksKeys;
@@ -112,9 +109,6 @@ class Tkurz : public QWidget {
 
     // The Host setting taken apart; a bad one is refused before anything is sent.
     void takeHostSetting();
-
-    // The lock and retries of the services for the remote table RemoteFileName.
-    TableChangeOptions tableChangeOptions() const;
 
     // The upload's parts.
     void checkEntryBeforeUpload(const QString& code, const QString& link);
@@ -170,15 +164,13 @@ class Tkurz : public QWidget {
 
     QString m_iniPath;
     QString m_remoteFileName;
-    QString m_baseAddress;
     Clipboard* Clip = nullptr;
+    Settings m_settings;
     Login m_login;
-    QString m_hostSetting;
     PublishRun* m_publish = nullptr;
     PublishRun* m_check = nullptr;
     QString m_stepText;
     std::optional<TextLineList> m_configEditLines;
-    std::optional<TextLineList> m_configUseLines;
     QString m_qrCode; // the code whose short link "QR-Code" shows
     QPointer<QWidget> m_linkList;
 };

@@ -2,9 +2,7 @@
 
 #include "IconTitleFont.h"
 #include "PasswordStore.h"
-#include "Remote.h"
-#include "RemoteTable.h"
-#include "WebProbe.h"
+#include "WebSpace.h"
 
 #include <QString>
 #include <chrono>
@@ -25,15 +23,8 @@ struct TkurzServices {
     Clipboard& clipboard;
     Shell& shell;
     Clock& clock;
-    // Makes the Remote of one publish for the settings taken at "Verkürzen". Called on the
-    // publish's worker thread; the hooks report back to the window.
-    std::function<std::unique_ptr<Remote>(const Login&, RemoteHooks)> makeRemote;
-    // Requests a web address without following redirects (the settings check); called on a
-    // worker thread, hooks.cancelled stops it.
-    std::function<WebAnswer(const QString& address, const RemoteHooks& hooks)> requestWeb;
-    // The lock and retries of a change of the remote table; the window names the table itself
-    // (RemoteFileName).
-    TableChangeOptions tableChange;
+    // The Remotes and the web request of every job against the web space.
+    WebSpaceServices webSpace;
     // The program file: kurz.ini is kept in its folder when it may be (SettingsFilePath), its
     // name gives the error report's caption.
     QString programFile;

@@ -104,22 +104,11 @@ void Tkurz::btsavekonfigClick() {
 
 void Tkurz::btPruefenClick() {
     // The values in the fields, saved or not: the check is for trying settings out.
-    const SetupFields fields{edBenutzer->text(), edPasswort->text(), edHost->text(),
-                             edBasis->text()};
-    const auto makeRemote = m_services.makeRemote;
-    const auto requestWeb = m_services.requestWeb;
-    const QString tableName = m_remoteFileName;
+    const Settings fields{edBenutzer->text(), edPasswort->text(), edHost->text(), edBasis->text()};
     // Written by the worker, read after the run has joined it.
-    std::vector<CheckedStep> steps;
+    auto checked = std::make_shared<std::vector<CheckedStep>>();
     PublishRun run(
-        [&steps, fields, makeRemote, requestWeb, tableName](RemoteHooks hooks,
-                                                            const TableChangeEvents&) {
-            const SetupCheckServices services{
-                .makeRemote = [&](const Login& login) { return makeRemote(login, hooks); },
-                .requestWeb = [&](const QString& address) { return requestWeb(address, hooks); },
-            };
-            steps = CheckSetup(fields, tableName, services);
-        },
+        SetupCheckJob(m_services.webSpace, fields, m_remoteFileName, checked),
         PublishReports{
             .step = {},
             .note = {},
@@ -140,7 +129,7 @@ void Tkurz::btPruefenClick() {
             throw SilentAbort{};
         }
     }
-    m_services.dialogs.showMessage(SetupCheckMessageType(steps), SetupCheckReport(steps),
+    m_services.dialogs.showMessage(SetupCheckMessageType(*checked), SetupCheckReport(*checked),
                                    MessageButton::Ok);
 }
 

@@ -1,6 +1,7 @@
 // "Verkürzen": a short code from the local time, and the ten-second cool-down after it.
 #include "Tkurz.h"
 
+#include "AppErrors.h"
 #include "Clock.h"
 #include "KeyringSettings.h"
 #include "LabeledEdit.h"
@@ -24,18 +25,15 @@ void Tkurz::btKuerzenClick() {
         return;
     }
     m_iniPath = settingsPath();
+    TextLineList lines;
     try {
-        m_configUseLines = LoadSettings(m_iniPath);
+        lines = LoadSettings(m_iniPath);
     } catch (...) {
-        m_configUseLines.reset();
         refuse(MessageType::Warning,
                QStringLiteral("Bitte eine Konfiguration anlegen!\r") + AbortedLine);
     }
     // Each line read when its turn comes: a missing one leaves the earlier settings set.
-    m_login.username = m_configUseLines->line(0);
-    m_login.password = PasswordOf(*m_configUseLines, m_services.passwords);
-    m_hostSetting = m_configUseLines->line(2);
-    m_baseAddress = m_configUseLines->line(3);
+    ReadSettingsInto(m_settings, lines, m_services.passwords);
 
     meter->setValue(SegmentedMeter::Maximum);
     meter->show();
@@ -46,7 +44,7 @@ void Tkurz::btKuerzenClick() {
     const QDateTime reading = m_services.clock.now();
     const QString code = MakeShortCode(LocalTimeReading::fromDateTime(reading));
     edkurz->setText(code);
-    edkurz->setLabelText(QStringLiteral("Kurzlink: ") + m_baseAddress);
+    edkurz->setLabelText(QStringLiteral("Kurzlink: ") + m_settings.baseAddress);
     edkurz->setEnabled(true);
     lbresult->setText(ShortenedStatus);
     lbQrCode->hide();

@@ -11,6 +11,7 @@
 #include "KurzError.h"
 #include "LabeledEdit.h"
 #include "OptionsFile.h"
+#include "PublishFlow.h"
 #include "PublishRun.h"
 #include "ResolverCheck.h"
 #include "TableEdit.h"
@@ -26,7 +27,6 @@
 namespace kurz {
 
 const QString Tkurz::CancelledStatus = QStringLiteral("Hochladen abgebrochen.");
-const QString Tkurz::CheckingRedirectText = QStringLiteral("Prüfe die Weiterleitung …");
 
 namespace {
 
@@ -51,7 +51,7 @@ void Tkurz::btuploadClick() {
     const std::optional<QString> fault = publishEntry(code, link, checkRedirect);
     // Only a table that is up on the server makes the short link worth copying.
     try {
-        Clip->setText(m_baseAddress + code);
+        Clip->setText(m_settings.baseAddress + code);
     } catch (...) {
         lbresult->setText(QStringLiteral("Hochgeladen, aber nicht ins Klemmbrett kopiert"));
         throw;
@@ -85,50 +85,24 @@ void Tkurz::checkEntryBeforeUpload(const QString& code, const QString& link) {
 
 void Tkurz::takeHostSetting() {
     try {
-        m_login.host = ParseHostSetting(m_hostSetting);
+        m_login = LoginOf(m_settings);
     } catch (const InvalidSettingError& refused) {
         refuse(MessageType::Error, refused.message() + QLatin1Char('\r') + AbortedLine);
     }
 }
 
-TableChangeOptions Tkurz::tableChangeOptions() const {
-    TableChangeOptions options = m_services.tableChange;
-    options.tableName = m_remoteFileName;
-    return options;
-}
-
 std::optional<QString> Tkurz::publishEntry(const QString& code, const QString& link,
                                            bool checkRedirect) {
-    const auto makeRemote = m_services.makeRemote;
-    const auto requestWeb = m_services.requestWeb;
-    const Login login = m_login;
-    // The link as the uploaded table holds it (the last try's), which the resolver sends.
-    auto tableLink = std::make_shared<std::optional<QString>>();
-    const PublishRun::Job change = PublishRun::tableChange(
-        [makeRemote, login](RemoteHooks hooks) { return makeRemote(login, std::move(hooks)); },
-        [code, link, tableLink](const QByteArray& downloaded, TextLineList& table) {
-            AddEntry(downloaded, table, code, link);
-            *tableLink = EntryLink(table, code);
-        },
-        tableChangeOptions());
-    // Written by the worker, read after the run has joined it.
-    std::optional<QString> fault;
+    auto result = std::make_shared<PublishResult>();
     PublishRun run(
-        [&fault, change, checkRedirect, requestWeb, base = m_baseAddress, code,
-         tableLink](RemoteHooks hooks, const TableChangeEvents& events) {
-            change(hooks, events);
-            if (!checkRedirect) {
-                return;
-            }
-            events.note(CheckingRedirectText);
-            try {
-                fault = ResolverFault(base, code, *tableLink, [&](const QString& address) {
-                    return requestWeb(address, hooks);
-                });
-            } catch (const PublishCancelled&) {
-                // The table is up: a stopped check leaves the publish a success.
-            }
-        },
+        PublishJob(m_services.webSpace,
+                   PublishRequest{.login = m_login,
+                                  .tableName = m_remoteFileName,
+                                  .baseAddress = m_settings.baseAddress,
+                                  .code = code,
+                                  .link = link,
+                                  .checkRedirect = checkRedirect},
+                   result),
         PublishReports{
             .step = [this](PublishStep step) { showPublishStep(step); },
             .note = [this](const QString& note) { lbresult->setText(note); },
@@ -147,7 +121,7 @@ std::optional<QString> Tkurz::publishEntry(const QString& code, const QString& l
         lbresult->setText(statusBefore);
         showFailedPublish(failure);
     }
-    return fault;
+    return result->resolverFault;
 }
 
 bool Tkurz::askTrust(const TrustQuestion& question) {
@@ -157,52 +131,20 @@ bool Tkurz::askTrust(const TrustQuestion& question) {
 }
 
 void Tkurz::showFailedPublish(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PublishCancelled&) {
+    const FailedPublish failed = DescribeFailedPublish(failure);
+    switch (failed.shown) {
+    case FailedPublish::Shown::Cancelled:
         lbresult->setText(CancelledStatus);
-    } catch (const TakenCodeError& taken) {
-        // The code field opens again for another code.
-        edkurz->setEnabled(true);
-        m_services.dialogs.showMessage(MessageType::Error,
-                                       taken.message() + QLatin1Char('\r') + AbortedLine,
-                                       MessageButton::Ok);
-    } catch (const UnreadableTableError& unreadable) {
-        // A table the resolver cannot read, or in which the entry would not take effect.
-        m_services.dialogs.showMessage(MessageType::Error,
-                                       unreadable.message() + QLatin1Char('\r') + AbortedLine,
-                                       MessageButton::Ok);
-    } catch (const TableChangedTooOftenError& busy) {
-        // Another publisher kept changing the table; nothing was uploaded.
-        m_services.dialogs.showMessage(MessageType::Error,
-                                       busy.message() + QLatin1Char('\r') + AbortedLine,
-                                       MessageButton::Ok);
-    } catch (const RemoteTableError& failed) {
-        switch (failed.step()) {
-        case PublishStep::Connect:
-            m_services.dialogs.showErrorReport(m_applicationTitle, WithFullStop(failed.message()));
-            break;
-        case PublishStep::Download:
-            m_services.dialogs.showMessage(
-                MessageType::Error,
-                QStringLiteral("Beim Lesen der aktuellen Daten ist ein Fehler aufgetreten:\r\r") +
-                    failed.message() +
-                    QStringLiteral("\rAktion abgebrochen.\rIst eine Firewall-Ausnahme eingetragen?"
-                                   "\rSind die Anmeldedaten für FTP vollständig/korrekt?"),
-                MessageButton::Abort);
-            break;
-        case PublishStep::Upload:
-            m_services.dialogs.showMessage(MessageType::Error,
-                                           QStringLiteral("Hochladen ist gescheitert!"),
-                                           MessageButton::Abort);
-            break;
-        default:
-            m_services.dialogs.showMessage(MessageType::Error, failed.message(),
-                                           MessageButton::Abort);
-            break;
-        }
+        break;
+    case FailedPublish::Shown::Message:
+        // A taken code: the code field opens again for another code.
+        edkurz->setEnabled(failed.codeTaken);
+        m_services.dialogs.showMessage(failed.type, failed.text, failed.button);
+        break;
+    case FailedPublish::Shown::ErrorReport:
+        m_services.dialogs.showErrorReport(m_applicationTitle, failed.text);
+        break;
     }
-    // Anything else (a table without lines, for one) goes on to the default error report.
     throw SilentAbort{};
 }
 

@@ -108,7 +108,7 @@ void TestKeyring::savedAndFoundAfterRestart() {
     again.edit("edmachkurz")->setText(QStringLiteral("https://example.de/lang"));
     again.click("btKuerzen");
     QCOMPARE(again.dialogs.texts(), QStringList());
-    QCOMPARE(again.window->PublishLogin().password, password);
+    QCOMPARE(again.window->UseSettings().password, password);
 }
 
 QTEST_MAIN(TestKeyring)

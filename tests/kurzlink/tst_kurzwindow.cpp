@@ -599,10 +599,10 @@ void TestKurzWindow::shortenAndCoolDown() {
 
     QVERIFY(f.dialogs.shown.isEmpty());
     QCOMPARE(f.window->IniPath(), f.iniPath());
-    QCOMPARE(f.window->PublishLogin().username, QStringLiteral("webuser"));
-    QCOMPARE(f.window->PublishLogin().password, QStringLiteral("geheim"));
-    QCOMPARE(f.window->HostText(), QStringLiteral("ftp.example.de"));
-    QCOMPARE(f.window->BaseAddress(), QStringLiteral("https://k.example.de/"));
+    QCOMPARE(f.window->UseSettings().login, QStringLiteral("webuser"));
+    QCOMPARE(f.window->UseSettings().password, QStringLiteral("geheim"));
+    QCOMPARE(f.window->UseSettings().host, QStringLiteral("ftp.example.de"));
+    QCOMPARE(f.window->UseSettings().baseAddress, QStringLiteral("https://k.example.de/"));
     QVERIFY(!meter->isHidden());
     QCOMPARE(meter->value(), 10);
     QVERIFY(timer->isActive());
@@ -701,7 +701,7 @@ void TestKurzWindow::missingConfiguration() {
     QCOMPARE(f.window->IniPath(), f.iniPath());
     QVERIFY(f.child<kurz::SegmentedMeter>("meter")->isHidden());
     QVERIFY(!f.edit("edkurz")->isEnabled());
-    QVERIFY(f.window->PublishLogin().username.isEmpty());
+    QVERIFY(f.window->UseSettings().login.isEmpty());
 }
 
 void TestKurzWindow::settingsWithFewerThanFourLines_data() {
@@ -727,9 +727,9 @@ void TestKurzWindow::settingsWithFewerThanFourLines() {
         RecordingDialogs::report(
             QStringLiteral("kurz"),
             QStringLiteral("Listenindex außerhalb des gültigen Bereichs (%1)").arg(missingIndex)));
-    QCOMPARE(f.window->PublishLogin().username, username);
-    QVERIFY(f.window->HostText().isEmpty() || missingIndex == 3);
-    QVERIFY(f.window->BaseAddress().isEmpty());
+    QCOMPARE(f.window->UseSettings().login, username);
+    QVERIFY(f.window->UseSettings().host.isEmpty() || missingIndex == 3);
+    QVERIFY(f.window->UseSettings().baseAddress.isEmpty());
     QVERIFY(f.child<kurz::SegmentedMeter>("meter")->isHidden());
     QVERIFY(!f.edit("edkurz")->isEnabled());
 }
@@ -744,8 +744,8 @@ void TestKurzWindow::clockBefore2017() {
              RecordingDialogs::report(QStringLiteral("kurz"),
                                       QStringLiteral("'0-4320' ist kein gültiger Integerwert.")));
     // What came before the clock stays changed; the code field and the status line do not.
-    QCOMPARE(f.window->HostText(), QStringLiteral("h"));
-    QCOMPARE(f.window->BaseAddress(), QStringLiteral("https://k/"));
+    QCOMPARE(f.window->UseSettings().host, QStringLiteral("h"));
+    QCOMPARE(f.window->UseSettings().baseAddress, QStringLiteral("https://k/"));
     QVERIFY(!f.child<kurz::SegmentedMeter>("meter")->isHidden());
     QVERIFY(f.child<QTimer>("Timer")->isActive());
     QVERIFY(!f.edit("edkurz")->isEnabled());

@@ -112,12 +112,12 @@ class TestWindow {
             kurz::ProgramServices({dialogs, clipboard, shell, clock, options.passwords},
                                   programFile, options.remoteOptions);
         if (options.makeRemote) {
-            made.makeRemote = options.makeRemote;
+            made.webSpace.makeRemote = options.makeRemote;
         }
         if (options.requestWeb) {
-            made.requestWeb = options.requestWeb;
+            made.webSpace.requestWeb = options.requestWeb;
         }
-        made.tableChange = options.tableChange;
+        made.webSpace.tableChange = options.tableChange;
         made.tickInterval = std::chrono::hours(1);
         made.applyIconTitleFont = options.applyIconTitleFont;
         return made;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "PublishRun.h"
 #include "Remote.h"
+#include "Settings.h"
 #include "WebProbe.h"
 
 #include <QString>
@@ -11,14 +13,6 @@
 #include <vector>
 
 namespace kurz {
-
-// The four settings as they stand in the fields of the settings card, saved or not.
-struct SetupFields {
-    QString username;
-    QString password;
-    QString host;
-    QString baseAddress;
-};
 
 // One step of the settings check and how it went; detail is German.
 struct CheckedStep {
@@ -45,8 +39,16 @@ struct SetupCheckServices {
 // fails this step even on an empty table). A step after a failed one is not checked. Nothing
 // is changed on the server: no lock, no upload. PublishCancelled passes through when the user stops
 // the check.
-std::vector<CheckedStep> CheckSetup(const SetupFields& fields, const QString& tableName,
+std::vector<CheckedStep> CheckSetup(const Settings& settings, const QString& tableName,
                                     const SetupCheckServices& services);
+
+struct WebSpaceServices;
+
+// The settings check as a job for a PublishRun over services; the steps go into steps, read once
+// the run is over.
+PublishRun::Job SetupCheckJob(const WebSpaceServices& services, const Settings& settings,
+                              const QString& tableName,
+                              std::shared_ptr<std::vector<CheckedStep>> steps);
 
 // Why answer is not the redirect from address to link (German); nullopt when it is. link is the
 // value in the table; the resolver sends it as RedirectLocation(link).

@@ -9,6 +9,7 @@
 #include "TableCheck.h"
 #include "TableEdit.h"
 #include "TextLineList.h"
+#include "WebSpace.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -42,9 +43,9 @@ QString folderText(const HostSetting& host) {
 // The steps in their order; each one fills its own CheckedStep.
 class SetupCheck {
   public:
-    SetupCheck(const SetupFields& fields, const QString& tableName,
+    SetupCheck(const Settings& settings, const QString& tableName,
                const SetupCheckServices& services)
-        : m_fields(fields), m_tableName(tableName), m_services(services) {}
+        : m_settings(settings), m_tableName(tableName), m_services(services) {}
 
     std::vector<CheckedStep> run() {
         std::vector<CheckedStep> steps(3);
@@ -63,14 +64,14 @@ class SetupCheck {
     void readTable(CheckedStep& login, CheckedStep& table) {
         HostSetting host;
         try {
-            host = ParseHostSetting(m_fields.host);
+            host = ParseHostSetting(m_settings.host);
         } catch (const KurzError& refused) {
             fail(login, refused.message());
             return;
         }
         std::unique_ptr<Remote> remote;
         try {
-            remote = m_services.makeRemote(Login{host, m_fields.username, m_fields.password});
+            remote = m_services.makeRemote(Login{host, m_settings.login, m_settings.password});
         } catch (const KurzError& failed) {
             fail(login, failed.message());
             return;
@@ -87,7 +88,7 @@ class SetupCheck {
             return;
         }
         pass(login, QStringLiteral("Angemeldet als „%1“ bei %2 (%3).")
-                        .arg(m_fields.username, host.host, kindName(host.kind)));
+                        .arg(m_settings.login, host.host, kindName(host.kind)));
         QByteArray bytes;
         try {
             bytes = remote->download(m_tableName);
@@ -133,7 +134,7 @@ class SetupCheck {
 
     void checkRedirect(CheckedStep& step) {
         // Named even before the first link: every short link would be broken.
-        if (const std::optional<QString> warning = BaseAddressEndWarning(m_fields.baseAddress)) {
+        if (const std::optional<QString> warning = BaseAddressEndWarning(m_settings.baseAddress)) {
             fail(step, *warning);
             return;
         }
@@ -147,8 +148,9 @@ class SetupCheck {
             return;
         }
         try {
-            if (const std::optional<QString> fault = ResolverFault(
-                    m_fields.baseAddress, m_newest->code, m_newest->link, m_services.requestWeb)) {
+            if (const std::optional<QString> fault =
+                    ResolverFault(m_settings.baseAddress, m_newest->code, m_newest->link,
+                                  m_services.requestWeb)) {
                 fail(step, *fault);
                 return;
             }
@@ -157,7 +159,7 @@ class SetupCheck {
             return;
         }
         pass(step, QStringLiteral("„%1“ leitet auf „%2“ weiter.")
-                       .arg(m_fields.baseAddress + m_newest->code, m_newest->link));
+                       .arg(m_settings.baseAddress + m_newest->code, m_newest->link));
     }
 
     // The newest entry that the resolver redirects (a hand-written javascript: link it answers
@@ -182,7 +184,7 @@ class SetupCheck {
         step.detail = detail;
     }
 
-    const SetupFields& m_fields;
+    const Settings& m_settings;
     const QString& m_tableName;
     const SetupCheckServices& m_services;
     std::optional<TableEntryLine> m_newest;
@@ -191,9 +193,22 @@ class SetupCheck {
 
 } // namespace
 
-std::vector<CheckedStep> CheckSetup(const SetupFields& fields, const QString& tableName,
+std::vector<CheckedStep> CheckSetup(const Settings& settings, const QString& tableName,
                                     const SetupCheckServices& services) {
-    return SetupCheck(fields, tableName, services).run();
+    return SetupCheck(settings, tableName, services).run();
+}
+
+PublishRun::Job SetupCheckJob(const WebSpaceServices& services, const Settings& settings,
+                              const QString& tableName,
+                              std::shared_ptr<std::vector<CheckedStep>> steps) {
+    return [makeRemote = services.makeRemote, requestWeb = services.requestWeb, settings, tableName,
+            steps = std::move(steps)](RemoteHooks hooks, const TableChangeEvents&) {
+        const SetupCheckServices checkServices{
+            .makeRemote = [&](const Login& login) { return makeRemote(login, hooks); },
+            .requestWeb = [&](const QString& address) { return requestWeb(address, hooks); },
+        };
+        *steps = CheckSetup(settings, tableName, checkServices);
+    };
 }
 
 std::optional<QString> RedirectFault(const WebAnswer& answer, const QString& address,

@@ -42,4 +42,23 @@ class RemoteLinkTable : public LinkTable {
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
+struct WebSpaceServices;
+
+// What the link list's table is opened with: the login and table name of the settings, and
+// (checkRedirect) the question to the resolver at baseAddress after every change, whose warning
+// names optionsFile (where the question is switched off).
+struct LinkTableSetup {
+    Login login;
+    QString tableName;
+    QString baseAddress;
+    bool checkRedirect = true;
+    QString optionsFile;
+};
+
+// Opens the RemoteLinkTable of setup over services' Remotes, once per call: the link list and
+// the command line reach the table through it.
+std::function<std::unique_ptr<LinkTable>()>
+RemoteLinkTableOpener(const WebSpaceServices& services, const LinkTableSetup& setup,
+                      RemoteLinkTable::TrustAsker askTrust);
+
 } // namespace kurz

@@ -1,8 +1,10 @@
 #include "RemoteLinkTable.h"
 
+#include "ResolverCheck.h"
 #include "TableEdit.h"
 #include "TableLine.h"
 #include "TextLineList.h"
+#include "WebSpace.h"
 
 #include <QStringList>
 #include <utility>
@@ -91,6 +93,34 @@ void RemoteLinkTable::change(const std::function<void(const QByteArray&, TextLin
     for (const QString& code : changedCodes(before.lines(), after.lines())) {
         m_verify(code, EntryLink(after, code), hooks());
     }
+}
+
+std::function<std::unique_ptr<LinkTable>()>
+RemoteLinkTableOpener(const WebSpaceServices& services, const LinkTableSetup& setup,
+                      RemoteLinkTable::TrustAsker askTrust) {
+    // After a change, the resolver is asked for the short link, as after a publish.
+    RemoteLinkTable::Verifier verify;
+    if (setup.checkRedirect) {
+        verify = [base = setup.baseAddress, requestWeb = services.requestWeb,
+                  optionsFile = setup.optionsFile](const QString& code,
+                                                   const std::optional<QString>& link,
+                                                   const RemoteHooks& hooks) {
+            if (const std::optional<QString> fault =
+                    ResolverFault(base, code, link, [&](const QString& address) {
+                        return requestWeb(address, hooks);
+                    })) {
+                throw ResolverFaultError(ResolverWarning(*fault, optionsFile));
+            }
+        };
+    }
+    TableChangeOptions options = services.tableChange;
+    options.tableName = setup.tableName;
+    return [login = setup.login, makeRemote = services.makeRemote, options,
+            askTrust = std::move(askTrust), verify]() -> std::unique_ptr<LinkTable> {
+        return std::make_unique<RemoteLinkTable>(
+            [login, makeRemote](RemoteHooks hooks) { return makeRemote(login, std::move(hooks)); },
+            options, askTrust, verify);
+    };
 }
 
 } // namespace kurz
