@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Draws the program icon (a white chain link on a blue rounded square) with ImageMagick and
-# writes it in 16, 32, 48, 64 and 128 pixels to src/kurzlink/icons/. Run it again only when the
+# writes it in 16, 32, 48, 64 and 128 pixels to src/gui/icons/. Run it again only when the
 # picture changes; the PNGs are kept in the repository.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 convert_cmd=${CONVERT:-/usr/bin/convert}
-out=src/kurzlink/icons
+out=src/gui/icons
 mkdir -p "$out"
 master=$(mktemp --suffix=.png)
 trap 'rm -f "$master"' EXIT

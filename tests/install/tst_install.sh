@@ -38,7 +38,7 @@ for file in "${expected[@]}"; do
 done
 [ -x "$prefix/bin/kurz" ] || fail "bin/kurz is not executable"
 for size in 16 32 48 64 128; do
-    cmp -s "$source_dir/src/kurzlink/icons/kurz-$size.png" \
+    cmp -s "$source_dir/src/gui/icons/kurz-$size.png" \
         "$prefix/share/icons/hicolor/${size}x${size}/apps/kurz.png" || fail "icon $size differs"
 done
 diff -r "$source_dir/server" "$prefix/share/kurz/server" || fail "server files differ"
