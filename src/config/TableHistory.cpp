@@ -2,7 +2,6 @@
 
 #include "FileReplace.h"
 #include "PrivateFile.h"
-#include "SettingsPlace.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,7 +10,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kurz {
 
@@ -23,8 +26,6 @@ const char* const KindWords[] = {"added", "retargeted", "removed", "other"};
 constexpr qint64 MaxHeaderLine = 64 * 1024;
 
 const QFileDevice::Permissions PrivateFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-const QFileDevice::Permissions PrivateFolderMode =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 const QRegularExpression& versionName() {
     static const QRegularExpression pattern(
@@ -120,17 +121,25 @@ HistoryError keepFailure(const QString& reason) {
                         reason);
 }
 
-// Makes folder for the user only (0700) when it is missing; an existing one must be the
-// user's and not writable by others, and is narrowed to 0700.
+// Makes folder for the user only (0700) when it is missing. An existing one must be a folder of
+// the user's, not a symbolic link, and is narrowed to 0700 (a version file someone else put in
+// is passed over when read, see isPrivateFile).
 void makePrivateFolder(const QString& folder) {
-    MakeFolderFor(folder + QStringLiteral("/-"));
-    CheckPrivateFile(folder, PrivateFileUse::Write);
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
-    const QFileDevice::Permissions now = QFile::permissions(folder);
-    const bool private_ = (now & others) == 0 && (now & PrivateFolderMode) == PrivateFolderMode;
-    if (!private_ && !QFile::setPermissions(folder, PrivateFolderMode)) {
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        throw HistoryError(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden. %2")
+                               .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        throw HistoryError(QStringLiteral("„%1“ ist kein Ordner, sondern eine Datei oder ein "
+                                          "symbolischer Link.")
+                               .arg(folder));
+    }
+    if (info.st_uid != ::geteuid()) {
+        throw HistoryError(QStringLiteral("Der Ordner „%1“ gehört nicht Ihnen.").arg(folder));
+    }
+    if ((info.st_mode & 07777) != S_IRWXU && ::chmod(name.constData(), S_IRWXU) != 0) {
         throw HistoryError(
             QStringLiteral("Die Rechte des Ordners „%1“ lassen sich nicht auf 700 setzen.")
                 .arg(folder));
