@@ -494,8 +494,7 @@ void TestRemoteTable::keep_data() {
 
     // What keep got: the downloaded table, then the one that went up.
     const QByteArray foreign = withNewLine(StartTable).replace("neu", "alt");
-    QTest::newRow("one try") << 0 << false
-                             << QStringList{StartTable, withNewLine(StartTable)};
+    QTest::newRow("one try") << 0 << false << QStringList{StartTable, withNewLine(StartTable)};
     QTest::newRow("second try after a foreign change")
         << 1 << false << QStringList{foreign, withNewLine(foreign)};
     QTest::newRow("change refused") << 0 << true << QStringList{};
