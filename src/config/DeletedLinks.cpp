@@ -42,6 +42,12 @@ std::vector<DeletedLink> DeletedLinks(const TableHistory& history, const QByteAr
         for (const TableEntryLine& entry : TableEntries(table)) {
             lastSeen.insert(entry.code, DeletedLink{entry.code, entry.link, version.time});
         }
+        // The table after the last change is kept nowhere; what that change left of its code is
+        // in its record.
+        const TableChangeRecord& change = version.change;
+        if (change.kind == TableChangeKind::Added || change.kind == TableChangeKind::Retargeted) {
+            lastSeen.insert(change.code, DeletedLink{change.code, change.link, version.time});
+        }
     }
     const QSet<QString> taken = takenCodes(current);
     std::vector<DeletedLink> deleted;

@@ -12,11 +12,15 @@ namespace kurz {
 
 class TextLineList;
 
-// A link that the kept versions of the table hold and the table on the server no longer does.
+// A link that the history knows and the table on the server no longer holds: the kept versions
+// held it, or a kept change added or retargeted it.
 struct DeletedLink {
     QString code;
-    QString link;      // its target in the last version that held it
-    QDateTime deleted; // UTC: the time of the change after that version
+    QString link; // its last target the history knows
+    // UTC: the time of the last kept change after which the history still knew it; when that
+    // change deleted it, the time of the deletion. (A link deleted from another computer went
+    // later, at a time this history does not know.)
+    QDateTime deleted;
 };
 
 // The deleted links of history against the current table (its bytes as downloaded), the last
