@@ -1,6 +1,7 @@
 #include "DeletedLinks.h"
 
 #include "HistoryTexts.h"
+#include "ShownText.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
 #include "TableLine.h"
@@ -66,7 +67,8 @@ DeletedLink FindDeletedLink(const std::vector<DeletedLink>& deleted, const QStri
     const auto found = std::find_if(deleted.begin(), deleted.end(),
                                     [&](const DeletedLink& link) { return link.code == code; });
     if (found == deleted.end()) {
-        throw HistoryError(QString::fromUtf16(historytext::NotDeleted).arg(code));
+        throw HistoryError(
+            QString::fromUtf16(historytext::NotDeleted).arg(ShownText(code, MaxShownCode)));
     }
     return *found;
 }

@@ -13,7 +13,11 @@ inline const char16_t* const NoHistory = u"Der Verlauf der Linktabelle ist leer.
 
 // %1: the change in words (DescribeChange).
 inline const char16_t* const CannotUndo =
-    u"„%1“ lässt sich nicht rückgängig machen: Die Änderung betraf mehr als einen Link.";
+    u"„%1“ lässt sich nicht rückgängig machen: kurz nimmt nur die Änderung genau eines Links "
+    u"zurück.";
+// %1: the code whose target before the change the kept table does not give.
+inline const char16_t* const OldTargetUnknown =
+    u"Rückgängig ist nicht möglich: Das alte Ziel von „%1“ steht nicht im Verlauf.";
 // %1: the code. The entry is no longer what the change left.
 inline const char16_t* const UndoEntryChanged =
     u"Rückgängig ist nicht möglich: Der Kurzlink „%1“ wurde seitdem auf dem Server geändert "

@@ -1,6 +1,7 @@
 #include "HistoryUndo.h"
 
 #include "HistoryTexts.h"
+#include "ShownText.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
@@ -9,8 +10,8 @@ namespace kurz {
 
 namespace {
 
-QString text(const char16_t* pattern, const QString& argument) {
-    return QString::fromUtf16(pattern).arg(argument);
+QString text(const char16_t* pattern, const QString& code) {
+    return QString::fromUtf16(pattern).arg(ShownText(code, MaxShownCode));
 }
 
 // The link code had in the kept table of version.
@@ -19,7 +20,7 @@ QString linkBefore(const TableHistory& history, const HistoryVersion& version) {
     kept.loadFromBytes(history.tableOf(version));
     const std::optional<QString> link = EntryLink(kept, version.change.code);
     if (!link) {
-        throw UndoRefusedError(text(historytext::CannotUndo, DescribeChange(version.change)));
+        throw UndoRefusedError(text(historytext::OldTargetUnknown, version.change.code));
     }
     return *link;
 }
@@ -65,7 +66,7 @@ std::function<void(const QByteArray&, TextLineList&)> UndoEdit(const TableHistor
     case TableChangeKind::Other:
         break;
     }
-    throw UndoRefusedError(text(historytext::CannotUndo, DescribeChange(change)));
+    throw UndoRefusedError(QString::fromUtf16(historytext::CannotUndo).arg(DescribeChange(change)));
 }
 
 } // namespace kurz

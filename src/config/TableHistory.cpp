@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 #include "PrivateFile.h"
+#include "ShownText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -149,13 +150,15 @@ void makePrivateFolder(const QString& folder) {
 } // namespace
 
 QString DescribeChange(const TableChangeRecord& change) {
+    // A code from a hand-written table may hold anything a PHP string does.
+    const QString code = ShownText(change.code, MaxShownCode);
     switch (change.kind) {
     case TableChangeKind::Added:
-        return QStringLiteral("Neuer Link ") + change.code;
+        return QStringLiteral("Neuer Link ") + code;
     case TableChangeKind::Retargeted:
-        return QStringLiteral("Ziel von ") + change.code + QStringLiteral(" geändert");
+        return QStringLiteral("Ziel von ") + code + QStringLiteral(" geändert");
     case TableChangeKind::Removed:
-        return change.code + QStringLiteral(" gelöscht");
+        return code + QStringLiteral(" gelöscht");
     case TableChangeKind::Other:
         break;
     }

@@ -24,8 +24,11 @@ struct TableChangeRecord {
     QString link; // the code's link after the change (Added, Retargeted), else empty
 };
 
+// How much of a code from the table a message shows (ShownText).
+inline constexpr qsizetype MaxShownCode = 100;
+
 // The change in words: "Neuer Link Ab3", "Ziel von Ab3 geändert", "Ab3 gelöscht",
-// "Linktabelle geändert".
+// "Linktabelle geändert"; the code through ShownText.
 QString DescribeChange(const TableChangeRecord& change);
 
 // One kept version of the link table: the table as downloaded right before a change, and that

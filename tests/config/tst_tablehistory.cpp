@@ -107,6 +107,9 @@ void TstTableHistory::keepsTheTableAndTheChange_data() {
         << "Ziel von Ab3 geändert";
     QTest::newRow("deleted, code with quote and blank")
         << table << TableChangeKind::Removed << "a' b" << QString() << "a' b gelöscht";
+    QTest::newRow("deleted, code with a right-to-left override and an escape")
+        << table << TableChangeKind::Removed << QStringLiteral("a\u202Eb\x1B[2J") << QString()
+        << "a b [2J gelöscht";
     QTest::newRow("other change") << table << TableChangeKind::Other << QString() << QString()
                                   << "Linktabelle geändert";
     QTest::newRow("empty table") << QByteArray() << TableChangeKind::Added << "x"
