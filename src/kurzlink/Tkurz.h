@@ -113,8 +113,9 @@ class Tkurz : public QWidget {
     // The Host setting taken apart; a bad one is refused before anything is sent.
     void takeHostSetting();
 
-    // The lock and retries of the services for the remote table RemoteFileName.
-    TableChangeOptions tableChangeOptions() const;
+    // The lock and retries of the services for the remote table RemoteFileName, and the keep
+    // step into the local history of login's web space beside kurz.ini.
+    TableChangeOptions tableChangeOptions(const Login& login) const;
 
     // The upload's parts.
     void checkEntryBeforeUpload(const QString& code, const QString& link);

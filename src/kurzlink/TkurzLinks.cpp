@@ -68,7 +68,7 @@ void Tkurz::LinksClick() {
             }
         };
     }
-    const auto openTable = [login, makeRemote, options = tableChangeOptions(), askOnWindow,
+    const auto openTable = [login, makeRemote, options = tableChangeOptions(login), askOnWindow,
                             verify]() -> std::unique_ptr<LinkTable> {
         return std::make_unique<RemoteLinkTable>(
             [login, makeRemote](RemoteHooks hooks) { return makeRemote(login, std::move(hooks)); },

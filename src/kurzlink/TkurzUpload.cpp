@@ -7,6 +7,7 @@
 #include "ErrorReport.h"
 #include "FocusReturn.h"
 #include "HandlerGuard.h"
+#include "HistoryKeeper.h"
 #include "HostSetting.h"
 #include "KurzError.h"
 #include "LabeledEdit.h"
@@ -91,9 +92,12 @@ void Tkurz::takeHostSetting() {
     }
 }
 
-TableChangeOptions Tkurz::tableChangeOptions() const {
+TableChangeOptions Tkurz::tableChangeOptions(const Login& login) const {
     TableChangeOptions options = m_services.tableChange;
     options.tableName = m_remoteFileName;
+    options.keep = KeepInHistory(
+        TableHistory(settingsPath(), WebSpaceKey(login.username, login.host.authority(),
+                                                 login.host.folder, m_remoteFileName)));
     return options;
 }
 
@@ -110,7 +114,7 @@ std::optional<QString> Tkurz::publishEntry(const QString& code, const QString& l
             AddEntry(downloaded, table, code, link);
             *tableLink = EntryLink(table, code);
         },
-        tableChangeOptions());
+        tableChangeOptions(login));
     // Written by the worker, read after the run has joined it.
     std::optional<QString> fault;
     PublishRun run(
@@ -171,6 +175,11 @@ void Tkurz::showFailedPublish(std::exception_ptr failure) {
         // A table the resolver cannot read, or in which the entry would not take effect.
         m_services.dialogs.showMessage(MessageType::Error,
                                        unreadable.message() + QLatin1Char('\r') + AbortedLine,
+                                       MessageButton::Ok);
+    } catch (const HistoryError& unkept) {
+        // The table could not be kept in the local history first; nothing was uploaded.
+        m_services.dialogs.showMessage(MessageType::Error,
+                                       unkept.message() + QLatin1Char('\r') + AbortedLine,
                                        MessageButton::Ok);
     } catch (const TableChangedTooOftenError& busy) {
         // Another publisher kept changing the table; nothing was uploaded.
