@@ -7,6 +7,7 @@
 #include "ResolverCheck.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
+#include "TableHistory.h"
 #include "WebSpace.h"
 
 namespace kurz {
@@ -15,8 +16,8 @@ PublishRun::Job PublishJob(const WebSpaceServices& services, const PublishReques
                            std::shared_ptr<PublishResult> result) {
     const auto makeRemote = services.makeRemote;
     const auto requestWeb = services.requestWeb;
-    TableChangeOptions options = services.tableChange;
-    options.tableName = request.tableName;
+    const TableChangeOptions options =
+        ChangeOptionsFor(services, request.iniPath, request.login, request.tableName);
     // The link as the uploaded table holds it (the last try's), which the resolver sends.
     auto tableLink = std::make_shared<std::optional<QString>>();
     const PublishRun::Job change = PublishRun::tableChange(
@@ -89,6 +90,9 @@ FailedPublish DescribeFailedPublish(std::exception_ptr failure) {
     } catch (const UnreadableTableError& unreadable) {
         // A table the resolver cannot read, or in which the entry would not take effect.
         return Box(unreadable.message() + QLatin1Char('\r') + AbortedLine);
+    } catch (const HistoryError& unkept) {
+        // The table could not be kept in the local history first; nothing was uploaded.
+        return Box(unkept.message() + QLatin1Char('\r') + AbortedLine);
     } catch (const TableChangedTooOftenError& busy) {
         // Another publisher kept changing the table; nothing was uploaded.
         return Box(busy.message() + QLatin1Char('\r') + AbortedLine);

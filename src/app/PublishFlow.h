@@ -16,6 +16,8 @@ struct WebSpaceServices;
 // tableName, then (checkRedirect) the question to the resolver whether baseAddress + code
 // redirects to the link.
 struct PublishRequest {
+    // The kurz.ini in use: the local history of the table lies beside it.
+    QString iniPath;
     Login login;
     QString tableName;
     QString baseAddress;

@@ -113,8 +113,8 @@ RemoteLinkTableOpener(const WebSpaceServices& services, const LinkTableSetup& se
             }
         };
     }
-    TableChangeOptions options = services.tableChange;
-    options.tableName = setup.tableName;
+    const TableChangeOptions options =
+        ChangeOptionsFor(services, setup.iniPath, setup.login, setup.tableName);
     return [login = setup.login, makeRemote = services.makeRemote, options,
             askTrust = std::move(askTrust), verify]() -> std::unique_ptr<LinkTable> {
         return std::make_unique<RemoteLinkTable>(

@@ -48,6 +48,8 @@ struct WebSpaceServices;
 // (checkRedirect) the question to the resolver at baseAddress after every change, whose warning
 // names optionsFile (where the question is switched off).
 struct LinkTableSetup {
+    // The kurz.ini in use: the local history of the table lies beside it.
+    QString iniPath;
     Login login;
     QString tableName;
     QString baseAddress;

@@ -1,5 +1,6 @@
 #include "WebSpace.h"
 
+#include "HistoryKeeper.h"
 #include "HostSetting.h"
 #include "Settings.h"
 #include "UserFiles.h"
@@ -24,6 +25,19 @@ WebSpaceServices ProgramWebSpace(const QString& iniPath, const RemoteOptions& re
             },
         .tableChange = {},
     };
+}
+
+TableHistory HistoryOf(const QString& iniPath, const Login& login, const QString& tableName) {
+    return TableHistory(
+        iniPath, WebSpaceKey(login.username, login.host.authority(), login.host.folder, tableName));
+}
+
+TableChangeOptions ChangeOptionsFor(const WebSpaceServices& services, const QString& iniPath,
+                                    const Login& login, const QString& tableName) {
+    TableChangeOptions options = services.tableChange;
+    options.tableName = tableName;
+    options.keep = KeepInHistory(HistoryOf(iniPath, login, tableName));
+    return options;
 }
 
 Login LoginOf(const Settings& settings) {

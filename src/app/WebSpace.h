@@ -2,6 +2,7 @@
 
 #include "Remote.h"
 #include "RemoteTable.h"
+#include "TableHistory.h"
 #include "WebProbe.h"
 
 #include <functional>
@@ -28,6 +29,15 @@ struct WebSpaceServices {
 // options leaves them empty, are kurz's own beside the kurz.ini at iniPath and the user's
 // OpenSSH one.
 WebSpaceServices ProgramWebSpace(const QString& iniPath, const RemoteOptions& options = {});
+
+// The local history of the table tableName reached with login, beside the kurz.ini at iniPath.
+TableHistory HistoryOf(const QString& iniPath, const Login& login, const QString& tableName);
+
+// The options of a change of the table tableName reached with login: services' lock and
+// retries, and the keep step into the local history beside the kurz.ini at iniPath, before
+// every change goes up.
+TableChangeOptions ChangeOptionsFor(const WebSpaceServices& services, const QString& iniPath,
+                                    const Login& login, const QString& tableName);
 
 // The login of settings; a Host setting in no known form throws InvalidSettingError before
 // anything is sent.

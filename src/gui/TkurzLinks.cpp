@@ -42,7 +42,8 @@ void Tkurz::LinksClick() {
     // The program's Remotes, as for a publish; a Host setting in no known form is refused here,
     // before anything is sent. A certificate or host key to trust is asked on the window's thread
     // while the list's worker waits.
-    const LinkTableSetup setup{.login = LoginOf(settings),
+    const LinkTableSetup setup{.iniPath = iniPath,
+                               .login = LoginOf(settings),
                                .tableName = m_remoteFileName,
                                .baseAddress = settings.baseAddress,
                                .checkRedirect = kurzOptions(iniPath).checkRedirect,

@@ -96,7 +96,8 @@ std::optional<QString> Tkurz::publishEntry(const QString& code, const QString& l
     auto result = std::make_shared<PublishResult>();
     PublishRun run(
         PublishJob(m_services.webSpace,
-                   PublishRequest{.login = m_login,
+                   PublishRequest{.iniPath = settingsPath(),
+                                  .login = m_login,
                                   .tableName = m_remoteFileName,
                                   .baseAddress = m_settings.baseAddress,
                                   .code = code,

@@ -73,7 +73,8 @@ class TableChange {
         step(PublishStep::Download);
         const std::optional<RemoteStamp> before =
             inStep(PublishStep::Download, [&] { return m_remote.stamp(name); });
-        const QByteArray changed = changedTable(change);
+        QByteArray downloaded;
+        const QByteArray changed = changedTable(change, downloaded);
 
         step(PublishStep::Upload);
         const std::optional<RemoteStamp> now =
@@ -81,14 +82,19 @@ class TableChange {
         if (m_options.checkUnchanged && !unchanged(before, now)) {
             return false;
         }
+        if (m_options.keep) {
+            m_options.keep(downloaded, changed);
+            downloaded = QByteArray();
+        }
         inStep(PublishStep::Upload, [&] { m_remote.replace(changed, name); });
         return true;
     }
 
     // Downloads the table and gives it back changed. Of a large table no more copies are held
-    // than needed: the downloaded bytes go once the change has seen them, the line list before
-    // the upload.
-    QByteArray changedTable(const std::function<void(const QByteArray&, TextLineList&)>& change) {
+    // than needed: the downloaded bytes go once the change has seen them (unless they are to be
+    // kept: then they go to downloaded), the line list before the upload.
+    QByteArray changedTable(const std::function<void(const QByteArray&, TextLineList&)>& change,
+                            QByteArray& downloaded) {
         QByteArray bytes =
             inStep(PublishStep::Download, [&] { return m_remote.download(m_options.tableName); });
         TextLineList table;
@@ -96,6 +102,9 @@ class TableChange {
 
         step(PublishStep::Change);
         change(bytes, table);
+        if (m_options.keep) {
+            downloaded = bytes;
+        }
         bytes = QByteArray();
         return table.saveToBytes();
     }

@@ -59,6 +59,10 @@ struct TableChangeOptions {
     // well and ends with PublishCancelled (RemoteHooks::cancelled). Unset: only the Remote
     // watches.
     std::shared_ptr<const std::atomic<bool>> cancelled;
+    // Set: called once the changed table is about to be uploaded (the table found unchanged on
+    // the server), with the table as downloaded and as it goes up, so that it can be kept (the
+    // local history). A KurzError it throws stops the change unchanged: nothing is uploaded.
+    std::function<void(const QByteArray& downloaded, const QByteArray& changed)> keep;
 };
 
 // Changes the remote table: connect, lock, download, change, check that the table is still the

@@ -1,5 +1,6 @@
 // "Hochladen": the remote link table in the fake web space, the clipboard, and every refusal and
 // failure on the way.
+#include "HistoryKeeper.h"
 #include "ShortCode.h"
 #include "TableEntry.h"
 #include "WindowFixture.h"
@@ -76,6 +77,8 @@ class TestKurzUpload : public QObject {
     void refusedEntry();
     void takenCode();
     void settingsSavedAfterShorteningWaitForTheNextShortening();
+    void keptInHistory();
+    void historyCannotBeKept();
 };
 
 void TestKurzUpload::success_data() {
@@ -368,6 +371,43 @@ void TestKurzUpload::settingsSavedAfterShorteningWaitForTheNextShortening() {
     QCOMPARE(f.web.login.password, QStringLiteral("geheim"));
     QCOMPARE(f.clipboard.text, Base + f.code);
     QVERIFY(f.iniBytes().size() > 3); // saved, for the next "Verkürzen"
+}
+
+// The table as downloaded goes into the history of this web space before the upload.
+void TestKurzUpload::keptInHistory() {
+    UploadFixture f;
+    f.click("btupload");
+    const kurz::TableHistory history(f.iniPath(),
+                                     kurz::WebSpaceKey(QStringLiteral("webuser"),
+                                                       QStringLiteral("ftp.example.de:21"),
+                                                       QString(), QStringLiteral("config.php")));
+    const std::vector<kurz::HistoryVersion> versions = history.versions();
+    QCOMPARE(versions.size(), 1u);
+    QCOMPARE(history.tableOf(versions.front()), Table);
+    QCOMPARE(kurz::DescribeChange(versions.front().change), QStringLiteral("Neuer Link ") + f.code);
+    QCOMPARE(f.status(), UploadedStatus);
+}
+
+// Without the table kept first, nothing goes up: the box says why.
+void TestKurzUpload::historyCannotBeKept() {
+    UploadFixture f;
+    const QString blocked = kurz::HistoryFolderBeside(f.iniPath());
+    QFile blocker(blocked);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.click("btupload");
+    QCOMPARE(f.dialogs.single(),
+             RecordingDialogs::box(
+                 MessageType::Error, MessageButton::Ok,
+                 QStringLiteral("Der Verlauf der Linktabelle kann nicht gespeichert werden. „%1“ "
+                                "ist kein Ordner, sondern eine Datei oder ein symbolischer Link. "
+                                "Damit nichts verloren geht, wurde nichts hochgeladen.\rAktion "
+                                "abgebrochen.")
+                     .arg(blocked)));
+    QCOMPARE(f.web.table(), Table);
+    QCOMPARE(f.web.replaces, 0);
+    QVERIFY(!f.web.connected);
+    QCOMPARE(f.clipboard.writes, 0);
 }
 
 QTEST_MAIN(TestKurzUpload)

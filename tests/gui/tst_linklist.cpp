@@ -3,6 +3,7 @@
 // between loading and changing is kept; an entry changed meanwhile is not overwritten. Its keys,
 // context menu and double click, and both CSV forms read back by Python's csv module.
 #include "ClickLabel.h"
+#include "HistoryKeeper.h"
 #include "LinkCsv.h"
 #include "LinkListDialog.h"
 #include "LinkListModel.h"
@@ -216,6 +217,7 @@ class TestLinkList : public QObject {
     void failedLoadIsReported();
     void untrustedCertificateAskedOnTheWindowsThread();
     void tableReadOtherwiseByPhpIsReadOnly();
+    void deletionKeptInHistory();
 };
 
 void TestLinkList::listShowsEntriesNewestFirst() {
@@ -811,6 +813,26 @@ void TestLinkList::oneLinkIsOneLink() {
     f.dialogs.saveFileAnswers = {path};
     f.action("acCsvRfc")->trigger();
     QCOMPARE(f.note(), QStringLiteral("1 Link gespeichert in ") + path + QLatin1Char('.'));
+}
+
+// A deletion from the list keeps the table as it was before in the web space's history.
+void TestLinkList::deletionKeptInHistory() {
+    ListFixture f;
+    QVERIFY(f.settle());
+    QVERIFY(f.list->selectCode(QStringLiteral("2155K")));
+    f.press("btLoeschen");
+    QVERIFY(f.settle());
+    const kurz::TableHistory history(f.iniPath(),
+                                     kurz::WebSpaceKey(f.server.user(), f.server.host(), QString(),
+                                                       QStringLiteral("config.php")));
+    const std::vector<kurz::HistoryVersion> versions = history.versions();
+    QCOMPARE(versions.size(), 1u);
+    QCOMPARE(kurz::DescribeChange(versions.front().change), QStringLiteral("2155K gelöscht"));
+    kurz::TextLineList kept;
+    kept.loadFromBytes(history.tableOf(versions.front()));
+    kurz::TextLineList before;
+    before.setText(TableText);
+    QCOMPARE(kept.lines(), before.lines());
 }
 
 QTEST_MAIN(TestLinkList)

@@ -88,6 +88,9 @@ class TestRemoteTable : public QObject {
     void lockReleasedOverNewConnection();
     void cancelWhileWaiting();
     void withoutLock();
+    void keep_data();
+    void keep();
+    void keepRefuses();
 };
 
 // The whole order: lock before the download, the check right before the replace, the unlock
@@ -482,6 +485,78 @@ void TestRemoteTable::withoutLock() {
     QVERIFY(run.notes.isEmpty());
     QCOMPARE(remote.bytes(Table), withNewLine(StartTable));
     QCOMPARE(remote.log.count("makeFolder config.php.lock"), 0);
+}
+
+void TestRemoteTable::keep_data() {
+    QTest::addColumn<int>("foreignChanges");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<QStringList>("kept");
+
+    // What keep got: the downloaded table, then the one that went up.
+    const QByteArray foreign = withNewLine(StartTable).replace("neu", "alt");
+    QTest::newRow("one try") << 0 << false << QStringList{StartTable, withNewLine(StartTable)};
+    QTest::newRow("second try after a foreign change")
+        << 1 << false << QStringList{foreign, withNewLine(foreign)};
+    QTest::newRow("change refused") << 0 << true << QStringList{};
+    QTest::newRow("table changed on every try") << 99 << false << QStringList{};
+}
+
+// The table is kept once, from the try that goes up, right before its replace: never the table
+// of a try that was given up, never one that a refused change leaves as it is.
+void TestRemoteTable::keep() {
+    QFETCH(int, foreignChanges);
+    QFETCH(bool, refuse);
+    QFETCH(QStringList, kept);
+
+    FakeRemote remote = remoteWithTable();
+    const QByteArray foreign = withNewLine(StartTable).replace("neu", "alt");
+    int changes = 0;
+    remote.beforeEach = [&](const QString& operation) {
+        if (operation == "download config.php" && changes++ < foreignChanges) {
+            remote.serverNow = remote.serverNow.addSecs(1);
+            remote.putFile(Table, changes == 1 ? foreign : withNewLine(remote.bytes(Table)));
+        }
+    };
+    kurz::TableChangeOptions options;
+    QStringList got;
+    options.keep = [&](const QByteArray& downloaded, const QByteArray& changed) {
+        remote.log.append("keep");
+        got << QString::fromUtf8(downloaded) << QString::fromUtf8(changed);
+    };
+    try {
+        kurz::ChangeRemoteTable(
+            remote,
+            [&](const QByteArray&, kurz::TextLineList& table) {
+                if (refuse) {
+                    throw kurz::InvalidEntryError(QStringLiteral("abgelehnt"));
+                }
+                kurz::InsertEntry(table, NewLine);
+            },
+            {}, options);
+    } catch (const kurz::KurzError&) {
+        QVERIFY(kept.isEmpty());
+    }
+    QCOMPARE(got, kept);
+    if (!kept.isEmpty()) {
+        const qsizetype replace = remote.log.indexOf("replace config.php");
+        QCOMPARE(remote.log.mid(replace - 2, 3),
+                 QStringList({"stamp config.php", "keep", "replace config.php"}));
+    }
+}
+
+// A table that cannot be kept is not changed: keep's refusal passes as it is, the lock goes,
+// the connection closes.
+void TestRemoteTable::keepRefuses() {
+    FakeRemote remote = remoteWithTable();
+    Run run;
+    run.options.keep = [](const QByteArray&, const QByteArray&) {
+        throw kurz::CreateError(QStringLiteral("Verlauf voll"));
+    };
+    QVERIFY_THROWS_EXCEPTION(kurz::CreateError, run(remote));
+    QVERIFY(!remote.log.contains("replace config.php"));
+    QCOMPARE(remote.bytes(Table), StartTable);
+    QVERIFY(remote.folders().isEmpty());
+    QVERIFY(!remote.connected);
 }
 
 QTEST_GUILESS_MAIN(TestRemoteTable)
