@@ -12,6 +12,7 @@
 #include "InterruptWatch.h"
 #include "LinkCsv.h"
 #include "OptionsFile.h"
+#include "PrivateFile.h"
 #include "PublishFlow.h"
 #include "RemoteLinkTable.h"
 #include "ResolverCheck.h"
@@ -28,6 +29,7 @@
 #include "WatchedRemote.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
 
@@ -147,6 +149,11 @@ CommandLine::WebSpace CommandLine::openWebSpace() {
                            "Speichern Sie die Einstellungen im Fenster ohne „Passwort im "
                            "Schlüsselbund speichern“.")
                 .arg(m_iniPath, m_keyring.unavailable()));
+    }
+    // A trust file others may have written is refused before any connection, whatever the kind
+    // (a host key callback could only fail the connection).
+    if (QFileInfo::exists(trustFile())) {
+        CheckPrivateFile(trustFile(), PrivateFileUse::Read);
     }
     WebSpaceServices services = ProgramWebSpace(m_iniPath);
     services.makeRemote = [makeRemote = services.makeRemote,
