@@ -6,6 +6,7 @@
 #include "LinkCsv.h"
 #include "PhpWebServer.h"
 #include "RemoteSite.h"
+#include "ScriptedFtpServer.h"
 #include "SecretServiceStore.h"
 #include "SettingsFile.h"
 #include "SettingsPlace.h"
@@ -248,6 +249,7 @@ class TestCli : public QObject {
     void unsafeTrustFileRefused();
     void interruptReleasesNothingOfOthers_data();
     void interruptReleasesNothingOfOthers();
+    void interruptReleasesOwnLock();
     void passwordFromKeyring_data();
     void passwordFromKeyring();
     void settingsOfTheWindow();
@@ -443,6 +445,12 @@ void TestCli::exitStatus_data() {
         << "resolver of another table" << QStringList{"set-target", "alt", NewTarget} << 1
         << "Ziel von "
         << "weiter statt auf „https://example.org/drei“";
+    QTest::newRow("trust over plain FTP") << good << QStringList{"trust"} << 1 << ""
+                                          << "verbindet ohne Verschlüsselung";
+    QTest::newRow("list of a hand-edited table: no escape sequence reaches the terminal")
+        << "hostile table" << QStringList{"list"} << 0
+        << "alt\thttps://example.org/%1B[2J%07%7Fx\t\n"
+        << "";
     QTest::newRow("resolver check switched off")
         << "base of no resolver, check off" << QStringList{"publish", Link, "--code", "neu"} << 0
         << "falsch/neu\n"
@@ -470,8 +478,12 @@ void TestCli::exitStatus() {
         // PHP ends its mode at the ?> in the comment: the next line would be text, not an entry.
         table = "<?php\r\n$conf['alt'] = \"https://example.org/alt\";\r\n// ?>\r\n?>\r\n";
     }
+    if (setup == "hostile table") {
+        // The escape sequence that clears a terminal, a bell, a delete.
+        table = "<?php\r\n$conf['alt'] = \"https://example.org/\x1b[2J\x07\x7fx\";\r\n?>\r\n";
+    }
     site.server().setFileContent(QStringLiteral("config.php"), table);
-    if (setup == "good" || setup == "unreadable table") {
+    if (setup == "good" || setup == "unreadable table" || setup == "hostile table") {
         site.settings(cli);
     } else if (setup.startsWith("base of no resolver")) {
         site.settings(cli, site.base + "falsch/");
@@ -816,6 +828,32 @@ void TestCli::interruptReleasesNothingOfOthers() {
     QCOMPARE(lockFolders(site.server()), QStringList{"config.php.lock"});
     QCOMPARE(site.server().files(), (QStringList{"config.php", "index.php", "kurz-cache.php"}));
     QCOMPARE(site.table(), Table);
+}
+
+// Ctrl+C while the upload hangs (the scripted server takes STOR in and never answers): the run
+// is cancelled, the program's own lock is released on the same connection, the table on the
+// server is the old whole one, and the program ends with 130.
+void TestCli::interruptReleasesOwnLock() {
+    ScriptedFtpServer server(QStringLiteral("trickling-data"));
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    server.setFileContent(QStringLiteral("config.php"), Table);
+    Cli cli;
+    cli.settings(server.user(), server.password(), server.host(), "https://example.org/k/");
+    cli.options("Weiterleitung prüfen = nein\n");
+    QProcess process;
+    process.setProcessEnvironment(cli.environment());
+    process.start(cli.program(), {"publish", Link});
+    QVERIFY(server.waitForCommand(QStringLiteral("RETR"), Bound));
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(Bound));
+    const Outcome outcome = Cli::finished(process);
+
+    EXPECT_STATUS(outcome, 130);
+    QVERIFY2(outcome.err.contains("Abgebrochen."), qPrintable(outcome.err));
+    QVERIFY2(server.waitForCommand(QStringLiteral("RMD config.php.lock")),
+             qPrintable(server.commands().join('\n') + describe(outcome)));
+    QCOMPARE(lockFolders(server), QStringList());
+    QCOMPARE(server.fileContent(QStringLiteral("config.php")), Table);
 }
 
 void TestCli::passwordFromKeyring_data() {
