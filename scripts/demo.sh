@@ -113,6 +113,10 @@ demo_main() {
     esac
     mkdir -p "$program_dir"
     cp "$KURZ_BUILD_DIR/kurz" "$program_dir/kurz"
+    # The command line beside it uses the same kurz.ini.
+    if [ -x "$KURZ_BUILD_DIR/kurz-cli" ]; then
+        cp "$KURZ_BUILD_DIR/kurz-cli" "$program_dir/kurz-cli"
+    fi
     rm -f "$program_dir/kurz-known-hosts"
     printf '%s\n' "$KURZ_DEMO_USER" "$password" "$host" "http://127.0.0.1:$http_port/" |
         "$KURZ_BUILD_DIR/scripts/tools/kurz_write_ini" "$program_dir/kurz.ini"
@@ -124,6 +128,7 @@ kurz-Demo: ein Webspace auf diesem Rechner, nur unter 127.0.0.1 erreichbar.
   Server:                    $host (Login "$KURZ_DEMO_USER", Passwort zufällig, $kind_text)
   Webserver (PHP):           http://127.0.0.1:$http_port/
   Programm und kurz.ini:     $program_dir/
+  Kommandozeile:             $program_dir/kurz-cli --help
 Die Konfiguration ist schon eingetragen: Link einfügen, „Verkürzen“, dann „Hochladen“.
 Der Kurzlink steht danach im Klemmbrett; im Browser geöffnet, leitet er auf den Link weiter.
 Die Server laufen, bis das Programm beendet wird.

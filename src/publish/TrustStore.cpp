@@ -45,6 +45,38 @@ std::optional<TrustedKey> TrustStore::find(const QString& trustKey) const {
     return std::nullopt;
 }
 
+std::vector<std::pair<QString, TrustedKey>> TrustStore::entries() const {
+    std::vector<std::pair<QString, TrustedKey>> found;
+    const TextLineList lines = readLines(m_path);
+    for (const QString& line : lines.lines()) {
+        QString lineKey;
+        TrustedKey key;
+        if (splitLine(line, lineKey, key))
+            found.emplace_back(lineKey, key);
+    }
+    return found;
+}
+
+int TrustStore::remove(const std::function<bool(const QString& trustKey)>& matches) const {
+    if (m_path.isEmpty() || !QFile::exists(m_path))
+        return 0;
+    CheckPrivateFile(m_path, PrivateFileUse::Write);
+    const TextLineList old = readLines(m_path);
+    TextLineList kept;
+    int removed = 0;
+    for (const QString& line : old.lines()) {
+        QString lineKey;
+        TrustedKey key;
+        if (splitLine(line, lineKey, key) && matches(lineKey))
+            ++removed;
+        else
+            kept.append(line);
+    }
+    if (removed > 0)
+        kept.saveToFileUtf8(m_path, OwnerOnly);
+    return removed;
+}
+
 void TrustStore::store(const QString& trustKey, const TrustedKey& key) const {
     if (m_path.isEmpty())
         throw CreateError(

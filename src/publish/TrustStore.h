@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kurz {
 
@@ -29,6 +32,13 @@ class TrustStore {
     // Stores or replaces the key of the trust key. Throws CreateError when the file cannot be
     // written, UnsafeFileError when it must not be; the old file then stays as it was.
     void store(const QString& trustKey, const TrustedKey& key) const;
+
+    // Every trust key with its key, in the file's order (none without a file). Throws
+    // UnsafeFileError.
+    std::vector<std::pair<QString, TrustedKey>> entries() const;
+    // Removes the lines whose trust key matches; the number removed. Nothing is written when none
+    // matches. Throws as store().
+    int remove(const std::function<bool(const QString& trustKey)>& matches) const;
 
     const QString& path() const { return m_path; }
 

@@ -23,6 +23,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 # The tree.
 expected=(
     bin/kurz
+    bin/kurz-cli
     share/applications/kurz.desktop
     share/metainfo/de.kurz_entwickler.kurz.metainfo.xml
     share/icons/hicolor/scalable/apps/kurz.svg
@@ -37,6 +38,7 @@ for file in "${expected[@]}"; do
     [ -f "$prefix/$file" ] || fail "missing $file"
 done
 [ -x "$prefix/bin/kurz" ] || fail "bin/kurz is not executable"
+[ -x "$prefix/bin/kurz-cli" ] || fail "bin/kurz-cli is not executable"
 for size in 16 32 48 64 128; do
     cmp -s "$source_dir/src/gui/icons/kurz-$size.png" \
         "$prefix/share/icons/hicolor/${size}x${size}/apps/kurz.png" || fail "icon $size differs"
@@ -44,6 +46,21 @@ done
 diff -r "$source_dir/server" "$prefix/share/kurz/server" || fail "server files differ"
 cmp -s "$source_dir/LICENSE" "$prefix/share/kurz/LICENSE" || fail "licence differs"
 grep -q '^Copyright (c) .* kurz-Entwickler$' "$prefix/share/kurz/LICENSE" || fail "licence holder"
+
+# The installed command line, without a display or a session bus: it answers, and it uses the
+# kurz.ini of the window beside it (the prefix is writable here, so the one in bin/).
+cli() {
+    env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$work/home" \
+        XDG_RUNTIME_DIR= "$prefix/bin/kurz-cli" "$@"
+}
+mkdir -p "$work/home"
+[ "$(cli --version)" = "kurz-cli 2.0" ] || fail "kurz-cli --version"
+cli --help | grep -qF "Einstellungen: $prefix/bin/kurz.ini (dieselben wie im Fenster)." ||
+    fail "kurz-cli does not use the window's kurz.ini"
+status=0
+cli list >"$work/cli.txt" 2>&1 || status=$?
+[ "$status" = 1 ] && grep -q "Bitte eine Konfiguration anlegen!" "$work/cli.txt" ||
+    { cat "$work/cli.txt"; fail "kurz-cli list without kurz.ini: status $status"; }
 
 # The menu entry and the metainfo, as the desktop's tools check them.
 desktop=$prefix/share/applications/kurz.desktop

@@ -22,7 +22,7 @@ case $(basename "$package") in
 esac
 
 dpkg-deb -c "$package" | awk '{ print $6 }' >"$work/files.txt"
-for file in ./usr/bin/kurz ./usr/share/applications/kurz.desktop \
+for file in ./usr/bin/kurz ./usr/bin/kurz-cli ./usr/share/applications/kurz.desktop \
     ./usr/share/metainfo/de.kurz_entwickler.kurz.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/kurz.svg \
     ./usr/share/icons/hicolor/48x48/apps/kurz.png ./usr/share/kurz/LICENSE \
     ./usr/share/kurz/README.md ./usr/share/kurz/server/index.php \
