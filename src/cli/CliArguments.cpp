@@ -146,7 +146,8 @@ CliRequest ParseCliArguments(const QStringList& arguments) {
     }
     const QStringList commands = {QStringLiteral("publish"),    QStringLiteral("check"),
                                   QStringLiteral("list"),       QStringLiteral("delete"),
-                                  QStringLiteral("set-target"), QStringLiteral("trust")};
+                                  QStringLiteral("set-target"), QStringLiteral("trust"),
+                                  QStringLiteral("history"),    QStringLiteral("restore")};
     if (!commands.contains(command)) {
         throw usage(QStringLiteral("Unbekannter Befehl „%1“.").arg(command));
     }
@@ -173,10 +174,18 @@ CliRequest ParseCliArguments(const QStringList& arguments) {
         request.command = Command::SetTarget;
         request.code = given.positional[0];
         request.link = given.positional[1];
+    } else if (command == u"history") {
+        expect(command, given, {});
+        request.command = Command::History;
+    } else if (command == u"restore") {
+        expect(command, given, {QStringLiteral("der Code")});
+        request.command = Command::Restore;
+        request.code = given.positional[0];
     } else {
         request = trustRequest(given);
     }
-    if ((request.command == Command::Delete || request.command == Command::SetTarget) &&
+    if ((request.command == Command::Delete || request.command == Command::SetTarget ||
+         request.command == Command::Restore) &&
         request.code.isEmpty()) {
         throw usage(QStringLiteral("Der Code ist leer."));
     }
@@ -203,6 +212,12 @@ QString CliHelpText(const QString& iniPath) {
                "      Löscht den Kurzlink CODE.\n"
                "  set-target CODE LINK\n"
                "      Ändert das Ziel des Kurzlinks CODE auf LINK.\n"
+               "  history\n"
+               "      Zeigt den lokalen Verlauf der Link-Tabelle (die Stände vor jeder\n"
+               "      Änderung) und die gelöschten Links, die er noch kennt.\n"
+               "  restore CODE\n"
+               "      Stellt den gelöschten Kurzlink CODE mit seinem letzten Ziel wieder her,\n"
+               "      außer der Code ist inzwischen vergeben.\n"
                "  trust [--fingerprint SHA256:…]\n"
                "      Verbindet sich mit dem Server, zeigt den Fingerabdruck seines Zertifikats\n"
                "      (FTPES) oder Serverschlüssels (SFTP) und speichert ihn erst, wenn Sie am\n"

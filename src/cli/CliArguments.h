@@ -18,10 +18,12 @@ struct CliRequest {
         Trust,       // trust [--fingerprint SHA256:…]
         TrustList,   // trust --list
         TrustRemove, // trust --remove HOST
+        History,     // history
+        Restore,     // restore CODE
     };
     Command command = Command::Help;
     QString link;
-    // The code of publish (empty: from the clock), delete and set-target.
+    // The code of publish (empty: from the clock), delete, set-target and restore.
     QString code;
     bool csv = false;
     QString fingerprint;

@@ -4,10 +4,12 @@
 #include "AskOnThread.h"
 #include "CliErrors.h"
 #include "CliKeyring.h"
+#include "DeletedLinks.h"
 #include "EntryRules.h"
 #include "ErrorReport.h"
 #include "ExitStatus.h"
 #include "HandlerGuard.h"
+#include "HistoryListing.h"
 #include "HostSetting.h"
 #include "InterruptWatch.h"
 #include "LinkCsv.h"
@@ -79,6 +81,17 @@ QString shownKey(const TrustedKey& key) {
         TerminalField(key.type), SshFingerprint(QByteArray::fromBase64(key.value.toLatin1())));
 }
 
+// Whether failure is the resolver's wrong answer after a change that is up.
+bool IsResolverFault(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ResolverFaultError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 CommandLine::CommandLine(QString iniPath, CliKeyring& keyring, InterruptWatch& interrupt)
@@ -103,6 +116,10 @@ int CommandLine::run(const CliRequest& request) {
         case Command::Delete:
         case Command::SetTarget:
             return changeEntry(request);
+        case Command::History:
+            return history();
+        case Command::Restore:
+            return restore(request.code);
         case Command::Trust:
             return trust(request.fingerprint);
         case Command::TrustList:
@@ -207,7 +224,8 @@ int CommandLine::publish(const CliRequest& request) {
     TerminalTrust trust(TerminalTrust::Mode::Refuse, {});
     const std::exception_ptr failure =
         runJob(PublishJob(space.services,
-                          PublishRequest{.login = LoginOf(space.settings),
+                          PublishRequest{.iniPath = m_iniPath,
+                                         .login = LoginOf(space.settings),
                                          .tableName = TableName,
                                          .baseAddress = space.settings.baseAddress,
                                          .code = code,
@@ -245,26 +263,42 @@ int CommandLine::check() {
     return SetupCheckFailed(*steps) ? Refused : Done;
 }
 
-int CommandLine::list(bool csv) {
-    const WebSpace space = openWebSpace();
-    TerminalTrust trust(TerminalTrust::Mode::Refuse, {});
-    const std::shared_ptr<LinkTable> table = RemoteLinkTableOpener(
+std::shared_ptr<LinkTable> CommandLine::openTable(const WebSpace& space, bool verify,
+                                                  TerminalTrust& trust) {
+    return RemoteLinkTableOpener(
         space.services,
-        LinkTableSetup{.login = LoginOf(space.settings),
+        LinkTableSetup{.iniPath = m_iniPath,
+                       .login = LoginOf(space.settings),
                        .tableName = TableName,
                        .baseAddress = space.settings.baseAddress,
-                       .checkRedirect = false,
-                       .optionsFile = {}},
+                       .checkRedirect = verify,
+                       .optionsFile = OptionsFileBeside(m_iniPath)},
         [this, &trust](const TrustQuestion& q, std::shared_ptr<const std::atomic<bool>> cancelled) {
             return AskOnThreadOf(
                 &m_mainThread, [&trust, q] { return trust.ask(q); }, cancelled);
         })();
+}
+
+std::optional<QByteArray> CommandLine::download(const std::shared_ptr<LinkTable>& table,
+                                                TerminalTrust& trust, int& status) {
     auto bytes = std::make_shared<QByteArray>();
     const std::exception_ptr failure = runJob(
         [table, bytes](RemoteHooks, const TableChangeEvents&) { *bytes = table->download({}); },
         trust, [table] { table->cancel(); });
     if (failure) {
-        return failed(failure, &trust);
+        status = failed(failure, &trust);
+        return std::nullopt;
+    }
+    return *bytes;
+}
+
+int CommandLine::list(bool csv) {
+    const WebSpace space = openWebSpace();
+    TerminalTrust trust(TerminalTrust::Mode::Refuse, {});
+    int status = Done;
+    const std::optional<QByteArray> bytes = download(openTable(space, false, trust), trust, status);
+    if (!bytes) {
+        return status;
     }
     TextLineList lines;
     lines.loadFromBytes(*bytes);
@@ -303,17 +337,7 @@ int CommandLine::changeEntry(const CliRequest& request) {
     const bool verify = checkRedirect();
     const WebSpace space = openWebSpace();
     TerminalTrust trust(TerminalTrust::Mode::Refuse, {});
-    const std::shared_ptr<LinkTable> table = RemoteLinkTableOpener(
-        space.services,
-        LinkTableSetup{.login = LoginOf(space.settings),
-                       .tableName = TableName,
-                       .baseAddress = space.settings.baseAddress,
-                       .checkRedirect = verify,
-                       .optionsFile = OptionsFileBeside(m_iniPath)},
-        [this, &trust](const TrustQuestion& q, std::shared_ptr<const std::atomic<bool>> cancelled) {
-            return AskOnThreadOf(
-                &m_mainThread, [&trust, q] { return trust.ask(q); }, cancelled);
-        })();
+    const std::shared_ptr<LinkTable> table = openTable(space, verify, trust);
     // The change the link list makes, against the link the table holds when it is changed.
     const auto edit = [remove, code = request.code, link = request.link](const QByteArray& bytes,
                                                                          TextLineList& lines) {
@@ -331,19 +355,50 @@ int CommandLine::changeEntry(const CliRequest& request) {
         runJob([table, edit](RemoteHooks, const TableChangeEvents&) { table->change(edit); }, trust,
                [table] { table->cancel(); });
     const QString shortLink = space.settings.baseAddress + request.code;
-    bool landed = !failure;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ResolverFaultError&) {
-            landed = true; // the change is up; the warning follows
-        } catch (...) {
-        }
-    }
-    if (landed) {
+    if (!failure || IsResolverFault(failure)) {
         printOut(
             (remove ? QStringLiteral("%1 gelöscht.\n") : QStringLiteral("Ziel von %1 geändert.\n"))
                 .arg(TerminalField(shortLink)));
+    }
+    return failure ? failed(failure, &trust) : Done;
+}
+
+int CommandLine::history() {
+    const WebSpace space = openWebSpace();
+    TerminalTrust trust(TerminalTrust::Mode::Refuse, {});
+    int status = Done;
+    // The deleted links are those the history knows and the table on the server lacks now.
+    const std::optional<QByteArray> bytes = download(openTable(space, false, trust), trust, status);
+    if (!bytes) {
+        return status;
+    }
+    const TableHistory history = HistoryOf(m_iniPath, LoginOf(space.settings), TableName);
+    printOut(TerminalLines(
+        HistoryListing(history.versions(), DeletedLinks(history, *bytes)).join(QLatin1Char('\n')) +
+        QLatin1Char('\n')));
+    return Done;
+}
+
+int CommandLine::restore(const QString& code) {
+    const bool verify = checkRedirect();
+    const WebSpace space = openWebSpace();
+    TerminalTrust trust(TerminalTrust::Mode::Refuse, {});
+    const std::shared_ptr<LinkTable> table = openTable(space, verify, trust);
+    int status = Done;
+    const std::optional<QByteArray> bytes = download(table, trust, status);
+    if (!bytes) {
+        return status;
+    }
+    const TableHistory history = HistoryOf(m_iniPath, LoginOf(space.settings), TableName);
+    const DeletedLink deleted = FindDeletedLink(DeletedLinks(history, *bytes), code);
+    const std::exception_ptr failure =
+        runJob([table, edit = RestoreEdit(deleted)](
+                   RemoteHooks, const TableChangeEvents&) { table->change(edit); },
+               trust, [table] { table->cancel(); });
+    if (!failure || IsResolverFault(failure)) {
+        printOut(QStringLiteral("%1 wiederhergestellt: %2\n")
+                     .arg(TerminalField(space.settings.baseAddress + code),
+                          TerminalField(deleted.link)));
     }
     return failure ? failed(failure, &trust) : Done;
 }

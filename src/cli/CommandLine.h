@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CliArguments.h"
+#include "LinkTable.h"
 #include "PublishRun.h"
 #include "Settings.h"
 #include "WebSpace.h"
@@ -11,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kurz {
 
@@ -38,11 +40,18 @@ class CommandLine {
     int check();
     int list(bool csv);
     int changeEntry(const CliRequest& request);
+    int history();
+    int restore(const QString& code);
     int trust(const QString& fingerprint);
     int trustList();
     int trustRemove(const QString& host);
 
     WebSpace openWebSpace();
+    // The link table of space, its trust questions refused or put to trust.
+    std::shared_ptr<LinkTable> openTable(const WebSpace& space, bool verify, TerminalTrust& trust);
+    // The table's bytes, downloaded in a run; nullopt after a failure, whose status is in status.
+    std::optional<QByteArray> download(const std::shared_ptr<LinkTable>& table,
+                                       TerminalTrust& trust, int& status);
     bool checkRedirect() const;
     std::exception_ptr runJob(PublishRun::Job job, TerminalTrust& trust,
                               const std::function<void()>& cancelToo = {});

@@ -6,6 +6,7 @@
 #include "RemoteErrors.h"
 #include "ResolverCheck.h"
 #include "TableEdit.h"
+#include "TableHistory.h"
 
 namespace kurz {
 
@@ -27,6 +28,8 @@ ExitStatus ExitStatusOf(std::exception_ptr failure, bool refused) {
     } catch (const HostKeyChangedError&) {
     } catch (const UnsafeFileError&) {
     } catch (const ResolverFaultError&) {
+    } catch (const HistoryError&) {
+        // A code the history does not know as deleted, or a history that cannot be kept.
     } catch (...) {
         return refused ? Refused : Failed;
     }

@@ -348,6 +348,20 @@ void TestCli::everyCommandOnEveryServer() {
     QVERIFY2(again.err.contains("„eigen“ gibt es in der Link-Tabelle nicht"),
              qPrintable(again.err));
 
+    // The local history knows every change above and the link deleted last.
+    const Outcome history = cli.run({"history"});
+    EXPECT_STATUS(history, 0);
+    QVERIFY2(history.out.contains("eigen gelöscht") && history.out.contains("Gelöschte Links:") &&
+                 history.out.contains("eigen  " + NewTarget),
+             qPrintable(history.out));
+    const Outcome restored = cli.run({"restore", "eigen"});
+    EXPECT_STATUS(restored, 0);
+    QCOMPARE(restored.out, site.base + "eigen wiederhergestellt: " + NewTarget + "\n");
+    QCOMPARE(linkOf(site.table(), "eigen"), NewTarget);
+    const Outcome twice = cli.run({"restore", "eigen"});
+    EXPECT_STATUS(twice, 1);
+    QCOMPARE(linkOf(site.table(), "eigen"), NewTarget);
+
     const Outcome checked = cli.run({"check"});
     EXPECT_STATUS(checked, 0);
     for (const char* step : {"✓ Anmeldung", "✓ Link-Tabelle", "✓ Weiterleitung"}) {
@@ -423,6 +437,11 @@ void TestCli::exitStatus_data() {
                                     << "";
     QTest::newRow("taken code") << good << QStringList{"publish", Link, "--code", "alt"} << 1 << ""
                                 << "Der Kurzlink „alt“ ist bereits vergeben.";
+    QTest::newRow("restore of a code never deleted")
+        << good << QStringList{"restore", "alt"} << 1 << ""
+        << "„alt“ steht nicht unter den gelöschten Links";
+    QTest::newRow("restore without code") << none << QStringList{"restore"} << 1 << ""
+                                          << "Für „restore“ fehlt der Code.";
     QTest::newRow("unknown code") << good << QStringList{"set-target", "nix", NewTarget} << 1 << ""
                                   << "Den Kurzlink „nix“ gibt es in der Link-Tabelle nicht.";
     QTest::newRow("table the resolver reads otherwise, publish")
