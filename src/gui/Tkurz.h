@@ -2,6 +2,7 @@
 
 #include "AppErrors.h"
 #include "Card.h"
+#include "CoolDown.h"
 #include "Dialogs.h"
 #include "FontFit.h"
 #include "Remote.h"
@@ -166,6 +167,8 @@ class Tkurz : public QWidget {
     QString m_remoteFileName;
     Clipboard* Clip = nullptr;
     Settings m_settings;
+    // The cool-down after "Verkürzen"; the meter shows it, Timer ticks it.
+    CoolDown m_coolDown;
     Login m_login;
     PublishRun* m_publish = nullptr;
     PublishRun* m_check = nullptr;
