@@ -1,0 +1,41 @@
+#pragma once
+
+#include "FakeWebSpace.h"
+#include "WebSpace.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace kurz::test {
+
+// The services of every job against the web space over a FakeWebSpace, as the window and the
+// command line get them from ProgramWebSpace; the lock waits briefly, so that a test of a taken
+// lock ends soon.
+class WebSpaceFixture {
+  public:
+    WebSpaceServices services() {
+        WebSpaceServices services;
+        services.makeRemote = [this](const Login& login, RemoteHooks hooks) {
+            return web.open(login, std::move(hooks));
+        };
+        services.requestWeb = [this](const QString& address, const RemoteHooks& hooks) {
+            return web.resolve(address, hooks);
+        };
+        services.tableChange.lockWait = std::chrono::milliseconds(200);
+        services.tableChange.lockRetry = std::chrono::milliseconds(20);
+        return services;
+    }
+    static Login login() {
+        Login login;
+        login.username = QStringLiteral("webuser");
+        login.password = QStringLiteral("geheim");
+        return login;
+    }
+    static bool onMainThread() {
+        return QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+
+    FakeWebSpace web;
+};
+
+} // namespace kurz::test
