@@ -1,5 +1,5 @@
-// "Hochladen": the remote link table in the fake web space, the clipboard, and every refusal and
-// failure on the way.
+// "Hochladen" in the window: the remote link table in the fake web space, the clipboard, and
+// every refusal and failure on the way. (The flow without the window: tests/app/tst_publishflow.)
 #include "ShortCode.h"
 #include "TableEntry.h"
 #include "WindowFixture.h"
@@ -55,7 +55,7 @@ const QStringList DownloadOnly = log({"connect", "download config.php", "disconn
 
 } // namespace
 
-class TestKurzUpload : public QObject {
+class TestUpload : public QObject {
     Q_OBJECT
 
   private slots:
@@ -78,7 +78,7 @@ class TestKurzUpload : public QObject {
     void settingsSavedAfterShorteningWaitForTheNextShortening();
 };
 
-void TestKurzUpload::success_data() {
+void TestUpload::success_data() {
     QTest::addColumn<QString>("code"); // empty: the code as made
     QTest::addColumn<QString>("link");
     QTest::newRow("as made") << QString() << Link;
@@ -87,7 +87,7 @@ void TestKurzUpload::success_data() {
         << QString() << QStringLiteral("https://x.example/b\"$x\\");
 }
 
-void TestKurzUpload::success() {
+void TestUpload::success() {
     QFETCH(QString, code);
     QFETCH(QString, link);
     UploadFixture f;
@@ -108,7 +108,7 @@ void TestKurzUpload::success() {
     QVERIFY(!f.edit("edkurz")->isEnabled());
 }
 
-void TestKurzUpload::secondClickIsRefused() {
+void TestUpload::secondClickIsRefused() {
     UploadFixture f;
     f.click("btupload");
     const QByteArray uploaded = f.web.table();
@@ -120,7 +120,7 @@ void TestKurzUpload::secondClickIsRefused() {
     QCOMPARE(f.clipboard.writes, 1);
 }
 
-void TestKurzUpload::uploadBeforeShortening() {
+void TestUpload::uploadBeforeShortening() {
     WindowFixture f;
     f.click("btupload");
     QCOMPARE(f.dialogs.single(),
@@ -129,7 +129,7 @@ void TestKurzUpload::uploadBeforeShortening() {
     QCOMPARE(f.clipboard.writes, 0);
 }
 
-void TestKurzUpload::downloadFailure_data() {
+void TestUpload::downloadFailure_data() {
     QTest::addColumn<QString>("getFailure");
     QTest::addColumn<QByteArray>("remote");
     QTest::addColumn<QString>("message");
@@ -143,7 +143,7 @@ void TestKurzUpload::downloadFailure_data() {
                           "vorhanden");
 }
 
-void TestKurzUpload::downloadFailure() {
+void TestUpload::downloadFailure() {
     QFETCH(QString, getFailure);
     QFETCH(QByteArray, remote);
     QFETCH(QString, message);
@@ -162,7 +162,7 @@ void TestKurzUpload::downloadFailure() {
     QVERIFY(!f.edit("edkurz")->isEnabled());
 }
 
-void TestKurzUpload::emptyTable() {
+void TestUpload::emptyTable() {
     UploadFixture f;
     f.web.setTable(QByteArray("\xEF\xBB\xBF"));
     f.click("btupload");
@@ -178,7 +178,7 @@ void TestKurzUpload::emptyTable() {
     QVERIFY(!f.edit("edkurz")->isEnabled());
 }
 
-void TestKurzUpload::uploadFailure() {
+void TestUpload::uploadFailure() {
     UploadFixture f;
     f.web.replaceFailure = QStringLiteral("553 Could not create file.");
     f.click("btupload");
@@ -192,7 +192,7 @@ void TestKurzUpload::uploadFailure() {
     QCOMPARE(f.status(), ShortenedStatus);
 }
 
-void TestKurzUpload::tableChangedEveryTime() {
+void TestUpload::tableChangedEveryTime() {
     UploadFixture f;
     // Another publisher adds a line while each of the three tries downloads the table.
     QByteArray foreign = Table;
@@ -217,7 +217,7 @@ void TestKurzUpload::tableChangedEveryTime() {
 }
 
 // kurz-options.ini is read before anything is sent; a line it does not understand stops there.
-void TestKurzUpload::refusedOptionsFile() {
+void TestUpload::refusedOptionsFile() {
     UploadFixture f;
     const QString path = f.folder.filePath(QStringLiteral("kurz-options.ini"));
     QFile options(path);
@@ -239,7 +239,7 @@ void TestKurzUpload::refusedOptionsFile() {
 
 // The table is up, the short link copied; then one warning says what the resolver answered
 // instead and where the check is switched off.
-void TestKurzUpload::resolverDoesNotRedirect() {
+void TestUpload::resolverDoesNotRedirect() {
     UploadFixture f;
     f.web.resolverAnswer = kurz::WebAnswer{404, QString()};
     f.click("btupload");
@@ -261,7 +261,7 @@ void TestKurzUpload::resolverDoesNotRedirect() {
     QCOMPARE(f.status(), UploadedStatus);
 }
 
-void TestKurzUpload::connectFailure() {
+void TestUpload::connectFailure() {
     UploadFixture f;
     f.web.connectFailure = QStringLiteral("Anmeldung fehlgeschlagen: 530 Login incorrect.");
     f.click("btupload");
@@ -276,7 +276,7 @@ void TestKurzUpload::connectFailure() {
     QCOMPARE(f.status(), ShortenedStatus);
 }
 
-void TestKurzUpload::clipboardFailure() {
+void TestUpload::clipboardFailure() {
     UploadFixture f;
     f.clipboard.fail = true;
     f.click("btupload");
@@ -291,7 +291,7 @@ void TestKurzUpload::clipboardFailure() {
     QCOMPARE(f.status(), QStringLiteral("Hochgeladen, aber nicht ins Klemmbrett kopiert"));
 }
 
-void TestKurzUpload::refusedEntry_data() {
+void TestUpload::refusedEntry_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("link");
     QTest::newRow("quote in code") << QStringLiteral("a'b") << Link;
@@ -303,7 +303,7 @@ void TestKurzUpload::refusedEntry_data() {
     QTest::newRow("link emptied after shortening") << QString() << QString();
 }
 
-void TestKurzUpload::refusedEntry() {
+void TestUpload::refusedEntry() {
     QFETCH(QString, code);
     QFETCH(QString, link);
     UploadFixture f;
@@ -332,7 +332,7 @@ void TestKurzUpload::refusedEntry() {
     QCOMPARE(f.status(), UploadedStatus);
 }
 
-void TestKurzUpload::takenCode() {
+void TestUpload::takenCode() {
     UploadFixture f;
     f.edit("edkurz")->setText(QStringLiteral("x1"));
     f.click("btupload");
@@ -348,7 +348,7 @@ void TestKurzUpload::takenCode() {
     QCOMPARE(f.status(), ShortenedStatus);
 }
 
-void TestKurzUpload::settingsSavedAfterShorteningWaitForTheNextShortening() {
+void TestUpload::settingsSavedAfterShorteningWaitForTheNextShortening() {
     UploadFixture f;
     // New settings saved on the configuration card between "Verkürzen" and "Hochladen".
     f.click("btKonfig");
@@ -370,5 +370,5 @@ void TestKurzUpload::settingsSavedAfterShorteningWaitForTheNextShortening() {
     QVERIFY(f.iniBytes().size() > 3); // saved, for the next "Verkürzen"
 }
 
-QTEST_MAIN(TestKurzUpload)
-#include "tst_kurzupload.moc"
+QTEST_MAIN(TestUpload)
+#include "tst_upload.moc"
