@@ -8,6 +8,13 @@
 
 namespace kurz::test {
 
+// The base address of the tests' short links, and a table with two entries the resolver serves.
+inline const QString TestBase = QStringLiteral("https://k.example.de/");
+inline const QByteArray TwoLinkTable("<?php\r\n"
+                                     "$conf['a1'] = \"https://a.example.de/\";\r\n"
+                                     "$conf['b2'] = \"https://b.example.de/\";\r\n"
+                                     "?>\r\n");
+
 // The services of every job against the web space over a FakeWebSpace, as the window and the
 // command line get them from ProgramWebSpace; the lock waits briefly, so that a test of a taken
 // lock ends soon.

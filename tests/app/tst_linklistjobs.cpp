@@ -14,11 +14,8 @@
 
 namespace {
 
-const QString Base = QStringLiteral("https://k.example.de/");
-const QByteArray Table("<?php\r\n"
-                       "$conf['a1'] = \"https://a.example.de/\";\r\n"
-                       "$conf['b2'] = \"https://b.example.de/\";\r\n"
-                       "?>\r\n");
+const QString Base = kurz::test::TestBase;
+const QByteArray Table = kurz::test::TwoLinkTable;
 
 using Edit = std::function<void(const QByteArray&, kurz::TextLineList&)>;
 

@@ -71,14 +71,28 @@ class PublishFixture : public kurz::test::WebSpaceFixture {
     std::optional<PublishStep> cancelAtStep;
 };
 
-FailedPublish::Shown errorReport = FailedPublish::Shown::ErrorReport;
-FailedPublish::Shown box = FailedPublish::Shown::Message;
-FailedPublish::Shown cancelled = FailedPublish::Shown::Cancelled;
+const FailedPublish::Shown errorReport = FailedPublish::Shown::ErrorReport;
+const FailedPublish::Shown box = FailedPublish::Shown::Message;
+const FailedPublish::Shown cancelled = FailedPublish::Shown::Cancelled;
 
 const QString DownloadBox =
     QStringLiteral("Beim Lesen der aktuellen Daten ist ein Fehler aufgetreten:\r\r%1\rAktion "
                    "abgebrochen.\rIst eine Firewall-Ausnahme eingetragen?\rSind die "
                    "Anmeldedaten für FTP vollständig/korrekt?");
+
+// What the user is told, in one line: how, the box's type and button where there is a box,
+// whether the code field opens again, and the text.
+QString toldAs(FailedPublish::Shown shown, MessageType type, MessageButton button, bool codeTaken,
+               const QString& text) {
+    const QString how = shown == cancelled ? QStringLiteral("cancelled")
+                        : shown == box ? QStringLiteral("box %1 %2").arg(int(type)).arg(int(button))
+                                       : QStringLiteral("error report");
+    return how + (codeTaken ? QStringLiteral(", code taken: ") : QStringLiteral(": ")) + text;
+}
+
+QString toldAs(const FailedPublish& told) {
+    return toldAs(told.shown, told.type, told.button, told.codeTaken, told.text);
+}
 
 } // namespace
 
@@ -198,14 +212,8 @@ void TestPublishFlow::failedPublishOnTheWebSpace() {
     }
     const std::exception_ptr failure = f.publish(code);
     QVERIFY(failure);
-    const FailedPublish told = kurz::DescribeFailedPublish(failure);
-    QCOMPARE(told.shown, shown);
-    if (shown != cancelled) {
-        QCOMPARE(told.type, MessageType::Error);
-        QCOMPARE(told.button, button);
-    }
-    QCOMPARE(told.text, text);
-    QCOMPARE(told.codeTaken, codeTaken);
+    QCOMPARE(toldAs(kurz::DescribeFailedPublish(failure)),
+             toldAs(shown, MessageType::Error, button, codeTaken, text));
     QCOMPARE(f.web.table(), Table);
     QVERIFY(f.web.resolved.isEmpty());
     QVERIFY(!f.web.connected);
@@ -261,14 +269,8 @@ void TestPublishFlow::describeFailedPublish() {
     QFETCH(MessageButton, button);
     QFETCH(QString, text);
     QFETCH(bool, codeTaken);
-    const FailedPublish told = kurz::DescribeFailedPublish(failure);
-    QCOMPARE(told.shown, shown);
-    if (shown != cancelled) {
-        QCOMPARE(told.type, MessageType::Error);
-        QCOMPARE(told.button, button);
-    }
-    QCOMPARE(told.text, text);
-    QCOMPARE(told.codeTaken, codeTaken);
+    QCOMPARE(toldAs(kurz::DescribeFailedPublish(failure)),
+             toldAs(shown, MessageType::Error, button, codeTaken, text));
 }
 
 QTEST_GUILESS_MAIN(TestPublishFlow)

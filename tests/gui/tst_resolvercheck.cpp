@@ -28,7 +28,6 @@ const QString Link = QStringLiteral("https://example.org/neu?a=1&b=2");
 const QString WarningStart = QStringLiteral(
     "Die Link-Tabelle ist hochgeladen, aber der Kurzlink leitet nicht richtig weiter:\r\r");
 
-
 // The web space with the resolver in its root, served by php -S, and the window with the check
 // on; settings() writes kurz.ini for the FTP folder and base address given.
 class ResolverSite {

@@ -18,16 +18,9 @@ const QString Base = QStringLiteral("https://k.example.de/");
 const QString Link = QStringLiteral("https://www.example.de/Plan A neu.pdf");
 
 // The window after an accepted "Verkürzen", with the table on the fake server.
-class UploadFixture : public WindowFixture {
+class UploadFixture : public ShortenedWindowFixture {
   public:
-    UploadFixture() {
-        saveSettings(QStringLiteral("webuser"), QStringLiteral("geheim"),
-                     QStringLiteral("ftp.example.de"), Base);
-        web.setTable(Table);
-        edit("edmachkurz")->setText(Link);
-        click("btKuerzen");
-        code = edit("edkurz")->text();
-    }
+    UploadFixture() : ShortenedWindowFixture(Table, Link, Base) {}
     // Types link into the link field and code into the code field, unless code is empty: then
     // the field keeps what it holds. Returns the code field's text.
     QString enter(const QString& code, const QString& link) const {
@@ -37,7 +30,6 @@ class UploadFixture : public WindowFixture {
         edit("edmachkurz")->setText(link);
         return edit("edkurz")->text();
     }
-    QString code;
 };
 
 QStringList log(std::initializer_list<const char*> items) {

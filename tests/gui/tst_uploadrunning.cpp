@@ -29,19 +29,12 @@ const QString CancelQuestion =
 // The window after an accepted "Verkürzen", over the fake web space, with a probe that looks at
 // the window every 20 ms while "Hochladen" runs. The window's own timer ticks every 20 ms too, so
 // the meter moves during the publish.
-class PublishFixture : public WindowFixture {
+class PublishFixture : public ShortenedWindowFixture {
   public:
-    PublishFixture() {
-        saveSettings(QStringLiteral("webuser"), QStringLiteral("geheim"),
-                     QStringLiteral("ftp.example.de"), Base);
-        web.setTable(Table);
-        edit("edmachkurz")->setText(Link);
-        click("btKuerzen");
-        code = edit("edkurz")->text();
+    PublishFixture() : ShortenedWindowFixture(Table, Link, Base) {
         child<QTimer>("Timer")->setInterval(20);
     }
 
-    QString code;
     PublishProbe probe{*this};
 };
 
