@@ -1,9 +1,11 @@
 #pragma once
 
-// What bench_ftp and bench_publish share: the table they publish, the median of their rounds, and
-// the buffer callbacks of their plain libcurl baselines.
+// What the benchmarks share: the link tables they work on, the median of their rounds, and the
+// buffer callbacks of the plain libcurl baselines of bench_ftp and bench_publish.
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -11,13 +13,42 @@
 
 namespace bench {
 
-// A link table of kurz's line form with the given number of entries (about 55 bytes each).
+// The lines of a link table as kurz writes it: "<?php", one entry per line with the code
+// codeOf(i) and the link linkOf(i) (links that need no escape), "?>".
+template <typename CodeOf, typename LinkOf>
+QStringList makeTableLines(int entries, CodeOf codeOf, LinkOf linkOf) {
+    QStringList lines;
+    lines.reserve(entries + 2);
+    lines.append(QStringLiteral("<?php"));
+    for (int i = 0; i < entries; ++i) {
+        const QString code = codeOf(i);
+        lines.append(QStringLiteral("$conf['%1'] = \"%2\";").arg(code, linkOf(i)));
+    }
+    lines.append(QStringLiteral("?>"));
+    return lines;
+}
+
+// A link with a long path; every 64th carries umlauts, so that not every line takes the pure
+// ASCII way.
+inline QString longLink(int i) {
+    const QString folder = i % 64 == 0 ? QStringLiteral("grüße") : QStringLiteral("path");
+    return QStringLiteral("https://www.example.de/some/long/%1?x=%2").arg(folder).arg(i);
+}
+
+// The lines as a file, each ended by CR LF (the text still to be encoded).
+inline QString tableText(const QStringList& lines) {
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// A link table with the given number of entries (about 55 bytes each), ASCII: base-36 codes,
+// short links.
 inline QByteArray makeTable(int entries) {
-    QByteArray table = "<?php\r\n";
-    for (int i = 0; i < entries; ++i)
-        table += "$conf['" + QByteArray::number(i, 36) + "'] = \"https://www.example.de/page/" +
-                 QByteArray::number(i) + "?x=1\";\r\n";
-    return table + "?>\r\n";
+    return tableText(makeTableLines(
+                         entries, [](int i) { return QString::number(i, 36); },
+                         [](int i) {
+                             return QStringLiteral("https://www.example.de/page/%1?x=1").arg(i);
+                         }))
+        .toLatin1();
 }
 
 inline double median(std::vector<double> values) {

@@ -9,6 +9,7 @@
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_linklist [ENTRIES]   (default: both sizes)
 
+#include "BenchSupport.h"
 #include "LinkListModel.h"
 #include "ShortCode.h"
 #include "TableEdit.h"
@@ -36,25 +37,16 @@ std::size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
-// A table as kurz writes it: "<?php", entries with codes that grow with time, "?>", in the
-// system code page. Every 64th link carries umlauts.
-QByteArray makeTable(int entries) {
-    QString text = QStringLiteral("<?php\r\n");
-    for (int i = 0; i < entries; ++i) {
-        const QString code = kurz::IntToBase(26154320 + 7LL * i, 60);
-        const QString folder = i % 64 == 0 ? QStringLiteral("grüße") : QStringLiteral("path");
-        text += kurz::BuildTableLine(
-                    code,
-                    QStringLiteral("https://www.example.de/some/long/%1?x=%2").arg(folder).arg(i)) +
-                QStringLiteral("\r\n");
-    }
-    text += QStringLiteral("?>\r\n");
+// A table as kurz writes it, in the system code page, with codes that grow with time.
+QByteArray timeCodeTable(int entries) {
+    const QStringList lines = bench::makeTableLines(
+        entries, [](int i) { return kurz::IntToBase(26154320 + 7LL * i, 60); }, bench::longLink);
     QStringEncoder encoder("windows-1252");
-    return encoder.encode(text);
+    return encoder.encode(bench::tableText(lines));
 }
 
 void measure(int entries) {
-    const QByteArray bytes = makeTable(entries);
+    const QByteArray bytes = timeCodeTable(entries);
 
     Clock::time_point start = Clock::now();
     {

@@ -15,6 +15,7 @@
 // - warm: freed memory stays in the process (no mmap, no trimming), as in a process that has
 //   done the same work before; this shows the cost of the work itself.
 
+#include "BenchSupport.h"
 #include "TextLineList.h"
 
 #include <QCoreApplication>
@@ -40,31 +41,23 @@ const QString NewEntry = QStringLiteral("$conf['zzzzz'] = \"https://www.example.
 
 constexpr char Digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";
 
-// A link table of the given number of entries: "<?php", the entries, "?>". Every 64th link
-// carries umlauts, so that not every line takes the pure ASCII way.
-QStringList makeTable(int entries) {
+// A link table of the given number of entries with random five-character codes.
+QStringList randomCodeTable(int entries) {
     std::mt19937 random(20240601u + static_cast<unsigned>(entries));
     std::uniform_int_distribution<int> digit(0, 59);
-    QStringList lines;
-    lines.reserve(entries + 3);
-    lines.append(QStringLiteral("<?php"));
-    for (int i = 0; i < entries; ++i) {
+    const auto randomCode = [&](int) {
         QString code;
         for (int k = 0; k < 5; ++k) {
             code.append(QLatin1Char(Digits[digit(random)]));
         }
-        const QString folder = i % 64 == 0 ? QStringLiteral("grüße") : QStringLiteral("path");
-        lines.append(QStringLiteral("$conf['%1'] = \"https://www.example.de/some/long/%2?x=%3\";")
-                         .arg(code, folder)
-                         .arg(i));
-    }
-    lines.append(QStringLiteral("?>"));
-    return lines;
+        return code;
+    };
+    return bench::makeTableLines(entries, randomCode, bench::longLink);
 }
 
 // The file bytes, made without the text line list.
 QByteArray tableBytes(const QStringList& lines, bool utf8) {
-    const QString whole = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    const QString whole = bench::tableText(lines);
     if (utf8) {
         return QByteArray("\xEF\xBB\xBF") + whole.toUtf8();
     }
@@ -128,7 +121,7 @@ int repetitionsFor(int entries) {
 Result measure(const QString& folder, int entries, bool utf8) {
     const QString in = QStringLiteral("%1/table-%2-%3.php").arg(folder).arg(entries).arg(utf8);
     const QString out = in + QStringLiteral(".out");
-    QStringList lines = makeTable(entries);
+    QStringList lines = randomCodeTable(entries);
     const QByteArray bytes = tableBytes(lines, utf8);
     writeAll(in, bytes);
 

@@ -22,19 +22,32 @@ QString FailureMessage(std::exception_ptr failure) {
     }
 }
 
-void runGuarded(Dialogs& dialogs, const QString& title, const std::function<void()>& handler) {
+void runGuarded(const std::function<void()>& handler,
+                const std::function<void(const QString& text)>& report) {
     try {
         handler();
     } catch (const SilentAbort&) {
         // Refusal already shown.
     } catch (...) {
-        const QString text = WithFullStop(FailureMessage(std::current_exception()));
+        const QString text = FailureMessage(std::current_exception());
         try {
-            dialogs.showErrorReport(title, text);
+            report(text);
         } catch (...) {
-            // Nothing more can be shown; the window goes on.
+            // Nothing more can be shown; the front end goes on.
         }
     }
+}
+
+void runGuarded(Dialogs& dialogs, const QString& title, const std::function<void()>& handler) {
+    runGuarded(handler, [&dialogs, &title](const QString& text) {
+        dialogs.showErrorReport(title, WithFullStop(text));
+    });
+}
+
+void runGuarded(Dialogs& dialogs, const std::function<void()>& handler) {
+    runGuarded(handler, [&dialogs](const QString& text) {
+        dialogs.showMessage(MessageType::Error, text, MessageButton::Ok);
+    });
 }
 
 } // namespace kurz

@@ -46,20 +46,34 @@ void PublishRun::post(std::function<void()> call) {
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
-std::exception_ptr PublishRun::wait() {
-    QEventLoop loop;
-    m_loop = &loop;
+void PublishRun::start(Finished finished) {
+    m_finished = std::move(finished);
     m_worker = std::thread([this] {
         work();
         post([this] {
             m_done = true;
-            if (m_loop) {
-                m_loop->quit();
+            join();
+            // Moved out first: the call may start what replaces this run.
+            const Finished finishedNow = std::move(m_finished);
+            m_finished = nullptr;
+            if (finishedNow) {
+                finishedNow(m_failure);
             }
         });
     });
+}
+
+std::exception_ptr PublishRun::wait() {
+    QEventLoop loop;
+    // The loop is gone when the call comes after it ended early; the flag tells.
+    auto loopAlive = std::make_shared<bool>(true);
+    start([&loop, loopAlive](std::exception_ptr) {
+        if (*loopAlive) {
+            loop.quit();
+        }
+    });
     loop.exec();
-    m_loop = nullptr;
+    *loopAlive = false;
     if (!m_done) {
         // The loop ended early because the program quits: stop the transfer now.
         cancel();

@@ -9,8 +9,6 @@
 #include <memory>
 #include <thread>
 
-class QEventLoop;
-
 namespace kurz {
 
 class TextLineList;
@@ -33,7 +31,9 @@ struct PublishReports {
 // wait() starts the worker and runs the window's event loop until the worker is done: the
 // window repaints, the timer ticks and the reports arrive in between. It then returns what the
 // job threw (RemoteTableError, the change's own refusal, PublishCancelled), or null when the job
-// went through.
+// went through. start() starts the worker and returns at once, for a front end that goes on
+// (the link list): finished gets the same once the worker is done, on the run's thread; it must
+// not delete the run (deleteLater does).
 // cancel() may be called from any event meanwhile; the Remote then stops within a moment.
 // The destructor cancels and joins, so no thread and no connection outlives the run.
 class PublishRun : public QObject {
@@ -54,7 +54,11 @@ class PublishRun : public QObject {
     PublishRun(const PublishRun&) = delete;
     PublishRun& operator=(const PublishRun&) = delete;
 
+    using Finished = std::function<void(std::exception_ptr failure)>;
+
     [[nodiscard]] std::exception_ptr wait();
+    // Once per run: either wait() or start().
+    void start(Finished finished);
     void cancel();
 
   private:
@@ -67,8 +71,8 @@ class PublishRun : public QObject {
     PublishReports m_reports;
     RemoteHooks m_hooks;
     std::thread m_worker;
-    // The event loop of wait(), and whether the worker has told it that it is done.
-    QEventLoop* m_loop = nullptr;
+    // Told on this object's thread when the worker is done; and whether it has been.
+    Finished m_finished;
     bool m_done = false;
     // Written by the worker before it ends, read after join.
     std::exception_ptr m_failure;

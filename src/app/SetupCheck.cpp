@@ -3,6 +3,7 @@
 #include "EntryRules.h"
 #include "HostSetting.h"
 #include "KurzError.h"
+#include "LinkListJobs.h"
 #include "ResolverCheck.h"
 #include "SettingsFile.h"
 #include "ShownText.h"
@@ -126,10 +127,8 @@ class SetupCheck {
         const std::vector<TableEntryLine> entries = TableEntries(table);
         m_newest = newestServed(entries);
         m_hasEntries = !entries.empty();
-        const QString count = entries.size() == 1 ? QStringLiteral("1 Link")
-                                                  : QStringLiteral("%1 Links").arg(entries.size());
-        pass(step,
-             QStringLiteral("%1 gelesen: %2, für den Server lesbar.").arg(m_tableName, count));
+        pass(step, QStringLiteral("%1 gelesen: %2, für den Server lesbar.")
+                       .arg(m_tableName, LinkCountText(qsizetype(entries.size()))));
     }
 
     void checkRedirect(CheckedStep& step) {

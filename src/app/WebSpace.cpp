@@ -36,7 +36,9 @@ TableChangeOptions ChangeOptionsFor(const WebSpaceServices& services, const QStr
                                     const Login& login, const QString& tableName) {
     TableChangeOptions options = services.tableChange;
     options.tableName = tableName;
-    options.keep = KeepInHistory(HistoryOf(iniPath, login, tableName));
+    if (!iniPath.isEmpty()) {
+        options.keep = KeepInHistory(HistoryOf(iniPath, login, tableName));
+    }
     return options;
 }
 

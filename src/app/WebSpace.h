@@ -35,7 +35,8 @@ TableHistory HistoryOf(const QString& iniPath, const Login& login, const QString
 
 // The options of a change of the table tableName reached with login: services' lock and
 // retries, and the keep step into the local history beside the kurz.ini at iniPath, before
-// every change goes up.
+// every change goes up. The front ends always name their kurz.ini; without one (tests of the
+// flows) no history is kept.
 TableChangeOptions ChangeOptionsFor(const WebSpaceServices& services, const QString& iniPath,
                                     const Login& login, const QString& tableName);
 

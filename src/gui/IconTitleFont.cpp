@@ -3,11 +3,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
-#include <cstring>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace kurz {
 
@@ -68,24 +63,17 @@ void ApplyIconTitleFontStyle(QFont& font, const IconTitleFontStyle& style, qreal
 }
 
 void ApplyIconTitleFont(QFont& font) {
-#ifdef Q_OS_WIN
-    LOGFONTW native{};
-    if (!SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof(native), &native, 0)) {
+    if (const std::optional<IconTitleLogFont> record = DesktopIconTitleLogFont()) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        ApplyIconTitleFontStyle(font, MapIconTitleLogFont(*record),
+                                screen ? screen->devicePixelRatio() : 1.0);
         return;
     }
-    IconTitleLogFont record;
-    static_assert(sizeof(record) == sizeof(native));
-    std::memcpy(&record, &native, sizeof(record));
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    ApplyIconTitleFontStyle(font, MapIconTitleLogFont(record),
-                            screen ? screen->devicePixelRatio() : 1.0);
-#else
     const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (desktop.family().isEmpty()) {
         return;
     }
     font = desktop;
-#endif
 }
 
 } // namespace kurz

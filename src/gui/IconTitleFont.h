@@ -1,29 +1,12 @@
 #pragma once
 
+#include "IconTitleLogFont.h"
+
 #include <QFont>
 #include <QString>
 #include <cstdint>
 
 namespace kurz {
-
-// The desktop's font record as Windows gives it for the icon titles (a LOGFONTW, 92 bytes).
-struct IconTitleLogFont {
-    std::int32_t height = 0; // negative: character height in pixels; positive: cell height
-    std::int32_t width = 0;
-    std::int32_t escapement = 0;
-    std::int32_t orientation = 0; // tenths of a degree
-    std::int32_t weight = 0;
-    std::uint8_t italic = 0;
-    std::uint8_t underline = 0;
-    std::uint8_t strikeOut = 0;
-    std::uint8_t charSet = 0;
-    std::uint8_t outPrecision = 0;
-    std::uint8_t clipPrecision = 0;
-    std::uint8_t quality = 0;
-    std::uint8_t pitchAndFamily = 0;
-    char16_t faceName[32] = {};
-};
-static_assert(sizeof(IconTitleLogFont) == 92, "the record must match LOGFONTW");
 
 enum class FontPitch { Default, Fixed, Variable };
 
@@ -55,9 +38,9 @@ IconTitleFontStyle MapIconTitleLogFont(const IconTitleLogFont& record);
 void ApplyIconTitleFontStyle(QFont& font, const IconTitleFontStyle& style,
                              qreal devicePixelRatio = 1.0);
 
-// Replaces font by the desktop's icon-title font: on Windows the record of
-// SystemParametersInfoW(SPI_GETICONTITLELOGFONT); elsewhere the general font that Qt's platform
-// theme reports for the desktop. When none can be had, font stays as it was.
+// Replaces font by the desktop's icon-title font: the record of DesktopIconTitleLogFont (Windows)
+// where there is one, else the general font that Qt's platform theme reports for the desktop.
+// When none can be had, font stays as it was.
 void ApplyIconTitleFont(QFont& font);
 
 } // namespace kurz

@@ -3,10 +3,12 @@
 #include "Clipboard.h"
 #include "Dialogs.h"
 #include "ExportFile.h"
+#include "HandlerGuard.h"
 #include "LinkCsv.h"
+#include "LinkListJobs.h"
 #include "LinkListModel.h"
+#include "PublishRun.h"
 #include "QrDialog.h"
-#include "ResolverCheck.h"
 #include "ScreenFit.h"
 #include "Shell.h"
 #include "TableEdit.h"
@@ -24,37 +26,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace kurz {
 
 namespace {
-
-constexpr int ProgressIntervalMs = 100;
 
 QPushButton* newButton(const QString& text, const char* name) {
     auto* button = new QPushButton(text);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
-}
-
-QString failureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const KurzError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        return QStringLiteral("Unbekannter Fehler");
-    }
-}
-
-QString linkCount(int count) {
-    return count == 1 ? QStringLiteral("1 Link") : QStringLiteral("%1 Links").arg(count);
 }
 
 } // namespace
@@ -65,20 +47,8 @@ LinkListDialog::LinkListDialog(LinkListServices services, QWidget* parent)
     setObjectName(QStringLiteral("LinkListDialog"));
     setWindowTitle(QStringLiteral("Links"));
     m_filter->setSourceModel(m_model);
-    m_pool.setMaxThreadCount(1);
     m_filter->setSortCaseSensitivity(Qt::CaseInsensitive);
     buildLayout();
-    m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(ProgressIntervalMs);
-    connect(m_progressTimer, &QTimer::timeout, this, [this] {
-        const qint64 total = *m_total;
-        m_progress->setRange(0, total > 0 ? 1000 : 0);
-        if (total > 0) {
-            m_progress->setValue(static_cast<int>(*m_done * 1000 / total));
-        }
-    });
-    connect(&m_loading, &QFutureWatcher<Loaded>::finished, this, &LinkListDialog::loadFinished);
-    connect(&m_changing, &QFutureWatcher<Changed>::finished, this, &LinkListDialog::changeFinished);
     reload();
 }
 
@@ -86,7 +56,8 @@ LinkListDialog::~LinkListDialog() {
     if (m_busy && m_running) {
         m_running->cancel();
     }
-    m_pool.waitForDone();
+    // Cancels and joins the worker before the list's parts go.
+    delete m_run;
 }
 
 void LinkListDialog::buildLayout() {
@@ -155,12 +126,7 @@ void LinkListDialog::buildLayout() {
     QPushButton* closeButton = newButton(QStringLiteral("&Schließen"), "btLinksClose");
     const auto guarded = [this](void (LinkListDialog::*action)()) {
         return [this, action] {
-            try {
-                (this->*action)();
-            } catch (const KurzError& failure) {
-                m_services.dialogs.showMessage(MessageType::Error, failure.message(),
-                                               MessageButton::Ok);
-            }
+            runGuarded(m_services.dialogs, [this, action] { (this->*action)(); });
         };
     };
     connect(m_changeButton, &QPushButton::clicked, this, guarded(&LinkListDialog::changeTarget));
@@ -215,12 +181,7 @@ void LinkListDialog::buildActions() {
         // The keys act in the list only: Ctrl+C and Del keep their meaning in the edit fields.
         action->setShortcutContext(Qt::WidgetShortcut);
         connect(action, &QAction::triggered, this, [this, slot] {
-            try {
-                (this->*slot)();
-            } catch (const KurzError& failure) {
-                m_services.dialogs.showMessage(MessageType::Error, failure.message(),
-                                               MessageButton::Ok);
-            }
+            runGuarded(m_services.dialogs, [this, slot] { (this->*slot)(); });
         });
         m_view->addAction(action);
         return action;
@@ -237,14 +198,8 @@ void LinkListDialog::buildActions() {
     m_deleteAction = add(QStringLiteral("&Löschen"), "acLoeschen", {QKeySequence::Delete},
                          &LinkListDialog::deleteEntry);
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(m_view, &QAbstractItemView::doubleClicked, this, [this] {
-        try {
-            copyShortLink();
-        } catch (const KurzError& failure) {
-            m_services.dialogs.showMessage(MessageType::Error, failure.message(),
-                                           MessageButton::Ok);
-        }
-    });
+    connect(m_view, &QAbstractItemView::doubleClicked, this,
+            [this] { runGuarded(m_services.dialogs, [this] { copyShortLink(); }); });
 }
 
 bool LinkListDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -270,12 +225,7 @@ void LinkListDialog::setBusy(bool busy, const QString& status) {
     m_status->setText(status);
     m_progress->setVisible(busy);
     if (busy) {
-        *m_done = 0;
-        *m_total = -1;
         m_progress->setRange(0, 0);
-        m_progressTimer->start();
-    } else {
-        m_progressTimer->stop();
     }
     m_reloadButton->setEnabled(!busy);
     m_csvButton->setEnabled(!busy);
@@ -283,47 +233,51 @@ void LinkListDialog::setBusy(bool busy, const QString& status) {
     selectionChanged();
 }
 
+void LinkListDialog::showProgress(qint64 done, qint64 total) {
+    m_progress->setRange(0, total > 0 ? 1000 : 0);
+    if (total > 0) {
+        m_progress->setValue(static_cast<int>(done * 1000 / total));
+    }
+}
+
+void LinkListDialog::runOnWorker(std::function<void(LinkTable&, const RemoteHooks&)> job,
+                                 std::function<void(std::exception_ptr)> finished) {
+    std::shared_ptr<LinkTable> table = m_services.openTable();
+    m_running = table;
+    if (m_run) {
+        // Done by now (the list starts nothing while busy), but maybe still in its last call.
+        m_run->deleteLater();
+    }
+    PublishReports reports;
+    reports.progress = [this](qint64 done, qint64 total) { showProgress(done, total); };
+    m_run = new PublishRun([table, job = std::move(job)](
+                               RemoteHooks hooks, const TableChangeEvents&) { job(*table, hooks); },
+                           std::move(reports));
+    m_run->setParent(this);
+    m_run->start(std::move(finished));
+}
+
 void LinkListDialog::reload() {
     if (isBusy()) {
         return;
     }
     setBusy(true, QStringLiteral("Lade Link-Tabelle …"));
-    std::shared_ptr<LinkTable> table = m_services.openTable();
-    m_running = table;
-    m_loading.setFuture(
-        QtConcurrent::run(&m_pool, [table, done = m_done, total = m_total]() -> Loaded {
-            try {
-                const QByteArray bytes = table->download([&done, &total](qint64 now, qint64 all) {
-                    *done = now;
-                    *total = all;
-                });
-                return readEntries(bytes);
-            } catch (...) {
-                return Loaded{{}, failureText(std::current_exception()), {}};
-            }
-        }));
+    // Read on the worker too: a table of a million entries takes a while.
+    auto loaded = std::make_shared<LoadedLinkList>();
+    runOnWorker(
+        [loaded](LinkTable& table, const RemoteHooks& hooks) {
+            *loaded = ReadLinkList(table.download(hooks.progress));
+        },
+        [this, loaded](std::exception_ptr failure) { loadFinished(failure, std::move(*loaded)); });
 }
 
-LinkListDialog::Loaded LinkListDialog::readEntries(const QByteArray& bytes) {
-    TextLineList table;
-    table.loadFromBytes(bytes);
-    Loaded loaded{TableEntries(table), {}, {}};
-    try {
-        CheckTable(bytes, table);
-    } catch (const UnreadableTableError& refused) {
-        loaded.readOnly = refused.message();
-    }
-    return loaded;
-}
-
-void LinkListDialog::loadFinished() {
-    Loaded loaded = m_loading.result();
-    if (!loaded.error.isEmpty()) {
+void LinkListDialog::loadFinished(std::exception_ptr failure, LoadedLinkList loaded) {
+    if (failure) {
         setBusy(false, QStringLiteral("Die Link-Tabelle konnte nicht geladen werden."));
         m_services.dialogs.showMessage(
             MessageType::Error,
             QStringLiteral("Beim Lesen der Link-Tabelle ist ein Fehler aufgetreten:\r\r") +
-                loaded.error,
+                FailureMessage(failure),
             MessageButton::Ok);
         emit idle();
         return;
@@ -347,8 +301,9 @@ void LinkListDialog::updateCount() {
     }
     const int all = m_model->rowCount();
     const int shown = m_filter->rowCount();
-    m_status->setText(shown == all ? linkCount(all)
-                                   : QStringLiteral("%1 von %2").arg(shown).arg(linkCount(all)));
+    m_status->setText(shown == all
+                          ? LinkCountText(all)
+                          : QStringLiteral("%1 von %2").arg(shown).arg(LinkCountText(all)));
 }
 
 int LinkListDialog::selectedRow() const {
@@ -441,8 +396,7 @@ void LinkListDialog::changeTarget() {
                                         QStringLiteral("&Ändern"), QStringLiteral("Abbrechen"))) {
         return;
     }
-    m_noteAfterChange =
-        QStringLiteral("Ziel von ") + m_model->shortLink(row) + QStringLiteral(" geändert.");
+    m_noteAfterChange = TargetChangedText(m_model->shortLink(row));
     m_selectAfterChange = entry.code;
     runChange([code = entry.code, shown = entry.link, newLink](const QByteArray& bytes,
                                                                TextLineList& table) {
@@ -462,7 +416,7 @@ void LinkListDialog::deleteEntry() {
                                         QStringLiteral("&Löschen"), QStringLiteral("Abbrechen"))) {
         return;
     }
-    m_noteAfterChange = m_model->shortLink(row) + QStringLiteral(" gelöscht.");
+    m_noteAfterChange = EntryDeletedText(m_model->shortLink(row));
     m_selectAfterChange = codeAfterDeletion();
     runChange(
         [code = entry.code, shown = entry.link](const QByteArray& bytes, TextLineList& table) {
@@ -472,42 +426,23 @@ void LinkListDialog::deleteEntry() {
 
 void LinkListDialog::runChange(const std::function<void(const QByteArray&, TextLineList&)>& edit) {
     setBusy(true, QStringLiteral("Ändere Link-Tabelle …"));
-    std::shared_ptr<LinkTable> table = m_services.openTable();
-    m_running = table;
-    m_changing.setFuture(QtConcurrent::run(&m_pool, [table, edit]() -> Changed {
-        try {
-            table->change(edit);
-            return Changed{{}, true, false};
-        } catch (const EntryChangedError& changed) {
-            return Changed{changed.message(), true, false};
-        } catch (const ResolverFaultError& unresolved) {
-            // The change is up, but the resolver does not answer it: a warning, then the table.
-            return Changed{unresolved.message(), true, false};
-        } catch (const InvalidEntryError& refused) {
-            return Changed{refused.message(), false, true};
-        } catch (const UnreadableTableError& refused) {
-            return Changed{refused.message(), false, true};
-        } catch (...) {
-            return Changed{failureText(std::current_exception()), false, false};
-        }
-    }));
+    runOnWorker([edit](LinkTable& table, const RemoteHooks&) { table.change(edit); },
+                [this](std::exception_ptr failure) { changeFinished(failure); });
 }
 
-void LinkListDialog::changeFinished() {
-    const Changed changed = m_changing.result();
+void LinkListDialog::changeFinished(std::exception_ptr failure) {
+    const LinkChangeOutcome outcome = OutcomeOfLinkChange(failure);
     setBusy(false, QString());
     updateCount();
-    const bool landed = changed.reload && changed.error.isEmpty();
-    m_note->setText(landed ? m_noteAfterChange : QString());
-    if (!landed) {
+    m_note->setText(outcome.landed() ? m_noteAfterChange : QString());
+    if (!outcome.landed()) {
         m_selectAfterChange.clear();
     }
-    if (!changed.error.isEmpty()) {
-        const bool warning = changed.reload || changed.refused;
-        m_services.dialogs.showMessage(warning ? MessageType::Warning : MessageType::Error,
-                                       changed.error, MessageButton::Ok);
+    if (!outcome.message.isEmpty()) {
+        m_services.dialogs.showMessage(outcome.warning ? MessageType::Warning : MessageType::Error,
+                                       outcome.message, MessageButton::Ok);
     }
-    if (changed.reload) {
+    if (outcome.tableChanged) {
         reload();
         return;
     }
@@ -536,7 +471,7 @@ void LinkListDialog::exportCsv(bool forSpreadsheet) {
     }
     WriteExportFile(path, forSpreadsheet ? SpreadsheetLinksCsv(entries, m_services.baseAddress)
                                          : LinksCsv(entries, m_services.baseAddress));
-    m_note->setText(linkCount(static_cast<int>(entries.size())) +
+    m_note->setText(LinkCountText(static_cast<qsizetype>(entries.size())) +
                     QStringLiteral(" gespeichert in ") + QDir::toNativeSeparators(path) +
                     QLatin1Char('.'));
 }

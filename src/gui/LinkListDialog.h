@@ -4,11 +4,8 @@
 #include "TableLine.h"
 
 #include <QDialog>
-#include <QFutureWatcher>
-#include <QThreadPool>
-#include <atomic>
+#include <exception>
 #include <memory>
-#include <vector>
 
 class QAction;
 class QLabel;
@@ -16,7 +13,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
-class QTimer;
 
 namespace kurz {
 
@@ -24,7 +20,10 @@ class Clipboard;
 class Dialogs;
 class LinkFilterModel;
 class LinkListModel;
+class PublishRun;
 class Shell;
+struct LoadedLinkList;
+struct RemoteHooks;
 
 // What the link list reaches outside itself.
 struct LinkListServices {
@@ -45,10 +44,10 @@ struct LinkListServices {
 // Enter and F2 start a new target, Ctrl+C copies the short link, a double click too); all
 // entries can be exported as CSV, in the form German spreadsheet programs open by double click
 // or in that of RFC 4180. A line below the list says what the last action did. Loads and changes
-// run on a worker thread, so the window stays responsive; meanwhile the buttons that would start
-// another are disabled. A table that CheckTable refuses is shown read-only, with the reason above
-// the buttons. A change first checks that the entry is still as shown; otherwise the user is told
-// and the list is loaded again.
+// run on the one worker of the web space's jobs (PublishRun), so the window stays responsive;
+// meanwhile the buttons that would start another are disabled. A table that CheckTable refuses is
+// shown read-only, with the reason above the buttons. A change first checks that the entry is still
+// as shown; otherwise the user is told and the list is loaded again.
 class LinkListDialog : public QDialog {
     Q_OBJECT
   public:
@@ -86,33 +85,24 @@ class LinkListDialog : public QDialog {
     void idle();
 
   private:
-    struct Loaded {
-        std::vector<TableEntryLine> entries;
-        QString error; // German; empty on success
-        // Why kurz does not change this table (CheckTable, German); empty when it does.
-        QString readOnly;
-    };
-    struct Changed {
-        QString error;       // German; empty on success
-        bool reload = false; // the table changed under us, or the change landed
-        bool refused = false;
-    };
-
     void buildLayout();
     void buildActions();
     // The code of the row a deletion of the selected one leaves selected: the next one shown,
     // or the one before at the end; empty when none.
     QString codeAfterDeletion() const;
     void setBusy(bool busy, const QString& status);
-    void loadFinished();
-    void changeFinished();
+    void loadFinished(std::exception_ptr failure, LoadedLinkList loaded);
+    void changeFinished(std::exception_ptr failure);
     void updateCount();
     void selectionChanged();
     // The selected entry's row in the model, or -1.
     int selectedRow() const;
     // Runs edit on the freshly downloaded table on the worker thread and uploads the result.
     void runChange(const std::function<void(const QByteArray&, TextLineList&)>& edit);
-    static Loaded readEntries(const QByteArray& bytes);
+    // Runs job on a table freshly opened, on the worker; finished comes on the list's thread.
+    void runOnWorker(std::function<void(LinkTable& table, const RemoteHooks& hooks)> job,
+                     std::function<void(std::exception_ptr failure)> finished);
+    void showProgress(qint64 done, qint64 total);
 
     LinkListServices m_services;
     LinkListModel* m_model;
@@ -136,21 +126,15 @@ class LinkListDialog : public QDialog {
     QAction* m_qrAction = nullptr;
     QAction* m_changeAction = nullptr;
     QAction* m_deleteAction = nullptr;
-    QTimer* m_progressTimer = nullptr;
     // For the change that runs: the note to show when it lands, and the code to select after.
     QString m_noteAfterChange;
     QString m_selectAfterChange;
-    // Written by the worker, read by the progress timer.
-    std::shared_ptr<std::atomic<qint64>> m_done = std::make_shared<std::atomic<qint64>>(0);
-    std::shared_ptr<std::atomic<qint64>> m_total = std::make_shared<std::atomic<qint64>>(-1);
     // From the start of a load or change until its result has been taken over.
     bool m_busy = false;
     // The table of the load or change that runs; told to stop when the list closes.
     std::shared_ptr<LinkTable> m_running;
-    // The list's own worker thread, ended with the list: no thread outlives it.
-    QThreadPool m_pool;
-    QFutureWatcher<Loaded> m_loading;
-    QFutureWatcher<Changed> m_changing;
+    // The run of the last load or change (a child of the list): no thread outlives the list.
+    PublishRun* m_run = nullptr;
 };
 
 } // namespace kurz

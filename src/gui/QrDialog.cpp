@@ -3,6 +3,7 @@
 #include "Clipboard.h"
 #include "Dialogs.h"
 #include "ExportFile.h"
+#include "HandlerGuard.h"
 #include "QrPicture.h"
 #include "ScreenFit.h"
 
@@ -96,11 +97,7 @@ QString QrDialog::suggestedName(const QString& extension) const {
 }
 
 void QrDialog::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const KurzError& failure) {
-        m_dialogs.showMessage(MessageType::Error, failure.message(), MessageButton::Ok);
-    }
+    runGuarded(m_dialogs, action);
 }
 
 } // namespace kurz

@@ -32,7 +32,8 @@ class QrDialog : public QDialog {
   private:
     // "QR-<code><extension>", from a safe character set.
     QString suggestedName(const QString& extension) const;
-    // Runs action; a failure is shown as an error box and the dialog stays open.
+    // Runs action under the dialogs' guard: a failure is shown as an error box and the dialog
+    // stays open.
     void guarded(const std::function<void()>& action);
 
     QString m_shortLink;

@@ -179,7 +179,7 @@ void Tkurz::buildCard1() {
 
     meter = new SegmentedMeter(Card1);
     meter->setObjectName(QStringLiteral("meter"));
-    meter->setValue(SegmentedMeter::Maximum);
+    meter->setValue(m_coolDown.value());
     Card1->place(meter, scaled(QRect(0, 168, 482, 11)), Card::Anchor::AlignBottom);
     meter->hide();
 }

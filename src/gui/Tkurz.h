@@ -2,6 +2,7 @@
 
 #include "AppErrors.h"
 #include "Card.h"
+#include "CoolDown.h"
 #include "Dialogs.h"
 #include "FontFit.h"
 #include "Remote.h"
@@ -124,6 +125,9 @@ class Tkurz : public QWidget {
     void setPublishing(PublishRun* run);
     // While the settings check runs, the settings card refuses input and shows it is busy.
     void setCheckingSettings(PublishRun* run);
+    // Runs run to its end (PublishRun::wait) with the controls of setRunning disabled meanwhile;
+    // the keyboard focus goes back to the control that started it. Returns what the job threw.
+    std::exception_ptr waitDisabled(PublishRun& run, void (Tkurz::*setRunning)(PublishRun*));
     // The question whether to trust a certificate or host key, on the window's thread.
     bool askTrust(const TrustQuestion& question);
     void showPublishStep(PublishStep step);
@@ -166,6 +170,8 @@ class Tkurz : public QWidget {
     QString m_remoteFileName;
     Clipboard* Clip = nullptr;
     Settings m_settings;
+    // The cool-down after "Verkürzen"; the meter shows it, Timer ticks it.
+    CoolDown m_coolDown;
     Login m_login;
     PublishRun* m_publish = nullptr;
     PublishRun* m_check = nullptr;

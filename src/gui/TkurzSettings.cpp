@@ -3,7 +3,6 @@
 #include "Tkurz.h"
 
 #include "Clipboard.h"
-#include "FocusReturn.h"
 #include "KeyringSettings.h"
 #include "KurzError.h"
 #include "LabeledEdit.h"
@@ -115,12 +114,7 @@ void Tkurz::btPruefenClick() {
             .progress = {},
             .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
         });
-    FocusReturn focus(this);
-    setCheckingSettings(&run);
-    focus.moved();
-    const std::exception_ptr failure = run.wait();
-    setCheckingSettings(nullptr);
-    focus.restore();
+    const std::exception_ptr failure = waitDisabled(run, &Tkurz::setCheckingSettings);
     if (failure) {
         try {
             std::rethrow_exception(failure);

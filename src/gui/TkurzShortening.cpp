@@ -19,8 +19,7 @@ void Tkurz::btKuerzenClick() {
         refuse(MessageType::Warning,
                QStringLiteral("Bitte einen Link zum Verkürzen angeben.\r") + AbortedLine);
     }
-    if (!meter->isHidden()) {
-        // A cool-down runs.
+    if (m_coolDown.running()) {
         m_services.dialogs.beep();
         return;
     }
@@ -35,7 +34,8 @@ void Tkurz::btKuerzenClick() {
     // Each line read when its turn comes: a missing one leaves the earlier settings set.
     ReadSettingsInto(m_settings, lines, m_services.passwords);
 
-    meter->setValue(SegmentedMeter::Maximum);
+    m_coolDown.start();
+    meter->setValue(m_coolDown.value());
     meter->show();
     if (!Timer->isActive()) {
         // A running timer keeps its rhythm.
@@ -51,8 +51,9 @@ void Tkurz::btKuerzenClick() {
 }
 
 void Tkurz::TimerTimer() {
-    meter->setValue(meter->value() - 1);
-    if (meter->value() == 0) {
+    m_coolDown.tick();
+    meter->setValue(m_coolDown.value());
+    if (m_coolDown.value() == 0) {
         Timer->stop();
         meter->hide();
     }

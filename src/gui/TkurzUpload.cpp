@@ -111,12 +111,7 @@ std::optional<QString> Tkurz::publishEntry(const QString& code, const QString& l
             .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
         });
     const QString statusBefore = lbresult->text();
-    FocusReturn focus(this);
-    setPublishing(&run);
-    focus.moved();
-    const std::exception_ptr failure = run.wait();
-    setPublishing(nullptr);
-    focus.restore();
+    const std::exception_ptr failure = waitDisabled(run, &Tkurz::setPublishing);
     if (failure) {
         // The steps' texts go; the box tells what happened.
         lbresult->setText(statusBefore);
@@ -147,6 +142,16 @@ void Tkurz::showFailedPublish(std::exception_ptr failure) {
         break;
     }
     throw SilentAbort{};
+}
+
+std::exception_ptr Tkurz::waitDisabled(PublishRun& run, void (Tkurz::*setRunning)(PublishRun*)) {
+    FocusReturn focus(this);
+    (this->*setRunning)(&run);
+    focus.moved();
+    const std::exception_ptr failure = run.wait();
+    (this->*setRunning)(nullptr);
+    focus.restore();
+    return failure;
 }
 
 void Tkurz::setPublishing(PublishRun* run) {

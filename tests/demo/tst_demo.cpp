@@ -11,6 +11,7 @@
 #include "RecordingDialogs.h"
 #include "RecordingShell.h"
 #include "SettingsFile.h"
+#include "ShortWaits.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
 #include "Tkurz.h"
@@ -120,9 +121,7 @@ void TestDemo::publishThroughWindow() {
     RecordingClipboard clipboard;
     RecordingShell shell;
     FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56, 789)));
-    RemoteOptions options;
-    options.listenMs = 5000;
-    options.replyMs = 10000;
+    const RemoteOptions options = kurz::test::ShortWaits(5000, 10000);
     Tkurz window(ProgramServices({dialogs, clipboard, shell, clock},
                                  programFolder.filePath(QStringLiteral("kurz")), options));
     window.show();

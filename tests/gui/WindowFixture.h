@@ -42,3 +42,19 @@ class WindowFixture : public kurz::test::TestWindow {
 
     kurz::test::FakeWebSpace web;
 };
+
+// The window after an accepted "Verkürzen" of link, with table on the fake web space and the
+// settings of a test user whose base address is base; code is the code it made.
+class ShortenedWindowFixture : public WindowFixture {
+  public:
+    ShortenedWindowFixture(const QByteArray& table, const QString& link, const QString& base) {
+        saveSettings(QStringLiteral("webuser"), QStringLiteral("geheim"),
+                     QStringLiteral("ftp.example.de"), base);
+        web.setTable(table);
+        edit("edmachkurz")->setText(link);
+        click("btKuerzen");
+        code = edit("edkurz")->text();
+    }
+
+    QString code;
+};

@@ -6,6 +6,7 @@
 #include "LinkListDialog.h"
 #include "PhpWebServer.h"
 #include "PyFtpServer.h"
+#include "ShortWaits.h"
 #include "TestWindow.h"
 #include "WindowTexts.h"
 
@@ -27,22 +28,12 @@ const QString Link = QStringLiteral("https://example.org/neu?a=1&b=2");
 const QString WarningStart = QStringLiteral(
     "Die Link-Tabelle ist hochgeladen, aber der Kurzlink leitet nicht richtig weiter:\r\r");
 
-kurz::RemoteOptions shortOptions() {
-    kurz::RemoteOptions options;
-    options.listenMs = 5000;
-    options.replyMs = 5000;
-    options.connectMs = 5000;
-    options.stallMs = 5000;
-    options.webTimeoutMs = 5000;
-    return options;
-}
-
 // The web space with the resolver in its root, served by php -S, and the window with the check
 // on; settings() writes kurz.ini for the FTP folder and base address given.
 class ResolverSite {
   public:
     ResolverSite() {
-        TestWindowOptions options = WithRemoteOptions(shortOptions());
+        TestWindowOptions options = WithRemoteOptions(kurz::test::ShortWaits());
         options.checkRedirect = true;
         window = std::make_unique<TestWindow>(options);
         window->dialogs.questionAnswer = true;

@@ -8,6 +8,7 @@
 #include "SettingsFile.h"
 #include "SetupCheck.h"
 #include "SftpTestServer.h"
+#include "ShortWaits.h"
 #include "TestWindow.h"
 #include "UserFiles.h"
 
@@ -56,13 +57,10 @@ QByteArray utf16Le(const QByteArray& utf8) {
     return bytes;
 }
 
+// A data connection the server never opens costs two seconds.
 kurz::RemoteOptions shortOptions(const QString& caFile = {}) {
-    kurz::RemoteOptions options;
+    kurz::RemoteOptions options = kurz::test::ShortWaits();
     options.listenMs = 2000;
-    options.replyMs = 5000;
-    options.connectMs = 5000;
-    options.stallMs = 5000;
-    options.webTimeoutMs = 5000;
     options.caFile = caFile;
     return options;
 }

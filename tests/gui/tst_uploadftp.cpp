@@ -5,6 +5,7 @@
 
 #include "PyFtpServer.h"
 #include "ScriptedFtpServer.h"
+#include "ShortWaits.h"
 #include "TestWindow.h"
 #include "WindowTexts.h"
 
@@ -36,13 +37,7 @@ const QByteArray PublishedLf = "<?php\n$conf['alt'] = \"https://example.org/alt\
 
 // Short enough that a data connection the server never opens costs two seconds; the program
 // waits 10 s and 60 s.
-kurz::RemoteOptions testOptions() {
-    kurz::RemoteOptions options;
-    options.listenMs = 2000;
-    options.replyMs = 5000;
-    return options;
-}
-const kurz::RemoteOptions TestOptions = testOptions();
+const kurz::RemoteOptions TestOptions = kurz::test::ShortWaits(2000, 5000);
 
 // The text in UTF-16 of the given byte order, its mark first.
 QByteArray utf16WithMark(const QString& text, bool bigEndian) {

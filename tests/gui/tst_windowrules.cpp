@@ -1,14 +1,10 @@
-// The plain rules of the window: the default error report's caption and full stop, the guard
-// around every handler, and the font taken over from the desktop's icon-title record.
-#include "ErrorReport.h"
+// The plain rules of the window: the font taken over from the desktop's icon-title record and
+// the fitting of a text's pixel size. (The error report's rules and the handler guard are
+// kurz_app's: tests/app/tst_errorreport.)
 #include "FontFit.h"
-#include "HandlerGuard.h"
 #include "IconTitleFont.h"
-#include "KurzError.h"
-#include "RecordingDialogs.h"
 
 #include <QtTest>
-#include <stdexcept>
 
 Q_DECLARE_METATYPE(kurz::FontPitch)
 
@@ -41,127 +37,12 @@ class TestWindowRules : public QObject {
     Q_OBJECT
 
   private slots:
-    void applicationTitle_data();
-    void applicationTitle();
-    void fullStop_data();
-    void fullStop();
-    void guard_data();
-    void guard();
-    void guardShowsNothingForSilentStop();
     void iconTitleRecord_data();
     void iconTitleRecord();
     void faceNameStopsAtNulOrAfter32();
     void iconTitleStyleReplacesFaceSizeAndFlags();
     void fittingPixelSize();
 };
-
-void TestWindowRules::applicationTitle_data() {
-    QTest::addColumn<QString>("programFile");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("plain") << "/opt/kurz/kurz"
-                           << "kurz";
-    QTest::newRow("extension") << "C:/Tools/kurz.exe"
-                               << "kurz";
-    QTest::newRow("capitals") << "C:/Tools/KURZ.EXE"
-                              << "Kurz";
-    QTest::newRow("first kept") << "/x/kURZLINK"
-                                << "kurzlink";
-    QTest::newRow("first full stop") << "/x/Kurz.Link.exe"
-                                     << "Kurz";
-    QTest::newRow("folder with dot") << "/x.y/Kurz"
-                                     << "Kurz";
-    QTest::newRow("umlaut") << "/x/ÜBER.exe"
-                            << "Über";
-    QTest::newRow("leading dot") << "/x/.kurz"
-                                 << "";
-}
-
-void TestWindowRules::applicationTitle() {
-    QFETCH(QString, programFile);
-    QFETCH(QString, title);
-    QCOMPARE(kurz::ApplicationTitle(programFile), title);
-}
-
-void TestWindowRules::fullStop_data() {
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("letter") << "Fehler"
-                            << "Fehler.";
-    QTest::newRow("digit") << "Code 530"
-                           << "Code 530.";
-    QTest::newRow("colon") << "Grund:"
-                           << "Grund:.";
-    QTest::newRow("question") << "Wieso?"
-                              << "Wieso?.";
-    QTest::newRow("full stop") << "Ende."
-                               << "Ende.";
-    QTest::newRow("exclamation") << "Halt!"
-                                 << "Halt!";
-    QTest::newRow("parenthesis") << "Bereich (3)"
-                                 << "Bereich (3)";
-    QTest::newRow("blank") << "Ende "
-                           << "Ende ";
-    QTest::newRow("slash 47") << "a/"
-                              << "a/.";
-    QTest::newRow("hyphen 45") << "a-"
-                               << "a-";
-    QTest::newRow("quote beyond ASCII") << "„x“"
-                                        << "„x“.";
-}
-
-void TestWindowRules::fullStop() {
-    QFETCH(QString, message);
-    QFETCH(QString, shown);
-    QCOMPARE(kurz::WithFullStop(message), shown);
-}
-
-void TestWindowRules::guard_data() {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("KurzError") << 0 << "Verbindung abgelehnt.";
-    QTest::newRow("KurzError with parenthesis") << 1 << "Listenindex außerhalb (0)";
-    QTest::newRow("std::exception") << 2 << "kaputt.";
-    QTest::newRow("bad_alloc") << 3 << "Zu wenig Arbeitsspeicher.";
-    QTest::newRow("anything else") << 4 << "Unbekannter Fehler.";
-}
-
-void TestWindowRules::guard() {
-    QFETCH(int, kind);
-    QFETCH(QString, text);
-    RecordingDialogs dialogs;
-    bool after = false;
-    kurz::runGuarded(dialogs, QStringLiteral("kurz"), [&] {
-        switch (kind) {
-        case 0:
-            throw kurz::FtpError(QStringLiteral("Verbindung abgelehnt"));
-        case 1:
-            throw kurz::IndexError(QStringLiteral("Listenindex außerhalb (0)"));
-        case 2:
-            throw std::runtime_error("kaputt");
-        case 3:
-            throw std::bad_alloc();
-        default:
-            throw 42;
-        }
-        after = true;
-    });
-    QVERIFY(!after);
-    QCOMPARE(dialogs.single(), RecordingDialogs::report(QStringLiteral("kurz"), text));
-}
-
-void TestWindowRules::guardShowsNothingForSilentStop() {
-    RecordingDialogs dialogs;
-    int runs = 0;
-    kurz::runGuarded(dialogs, QStringLiteral("kurz"), [&] {
-        ++runs;
-        throw kurz::SilentAbort{};
-    });
-    kurz::runGuarded(dialogs, QStringLiteral("kurz"), [&] { ++runs; });
-    QCOMPARE(runs, 2);
-    QVERIFY(dialogs.shown.isEmpty());
-}
 
 void TestWindowRules::iconTitleRecord_data() {
     QTest::addColumn<int>("weight");

@@ -1,4 +1,5 @@
 #include "CurlFtpClient.h"
+#include "FailureOf.h"
 #include "KurzError.h"
 #include "PyFtpServer.h"
 #include "ScriptedFtpServer.h"
@@ -14,6 +15,7 @@
 
 using kurz::FtpError;
 using kurz::test::CurlFtpClient;
+using kurz::test::failureOf;
 using kurz::test::FtpTestServer;
 using kurz::test::PyFtpServer;
 using kurz::test::ScriptedFtpServer;
@@ -27,16 +29,6 @@ const QByteArray NewTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\"
 
 // Short time-outs so that the fault tests run fast; the program keeps 10 s and 60 s.
 const CurlFtpClient::Timeouts TestTimeouts{500, 1000};
-
-// The message of the KurzError that f throws; a null string when it throws none.
-QString failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const kurz::KurzError& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 // A port on 127.0.0.1 where nobody listens.
 quint16 closedPort() {

@@ -8,6 +8,7 @@
 #include "CurlFtpClient.h"
 #include "ProcessStats.h"
 #include "ScriptedFtpServer.h"
+#include "ShortWaits.h"
 #include "TestWindow.h"
 #include "WindowTexts.h"
 
@@ -32,9 +33,7 @@ const QByteArray NewTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\"
 // still moves the small tables in time). The endless scenarios give up by themselves after 30 s,
 // far later.
 kurz::RemoteOptions testOptions(qint64 maxDownloadBytes) {
-    kurz::RemoteOptions options;
-    options.listenMs = 1000;
-    options.replyMs = 1000;
+    kurz::RemoteOptions options = kurz::test::ShortWaits(1000, 1000);
     options.transferBaseMs = 3000;
     options.maxDownloadBytes = maxDownloadBytes;
     return options;

@@ -4,6 +4,7 @@
 // missing table, server gone in the middle of the upload, a cancel), the folder of the Host
 // setting, and the folder and rename operations of the lock. Proxy variables point at a dead
 // address throughout: no kind may use them.
+#include "FailureOf.h"
 #include "KurzError.h"
 #include "RemoteSite.h"
 #include "RemoteTable.h"
@@ -23,15 +24,6 @@ namespace {
 const QString Table = QStringLiteral("config.php");
 const QString Entry = QStringLiteral("$conf['neu'] = \"https://example.org/neu\";");
 const QByteArray OldTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\";\r\n?>\r\n";
-
-QString failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const KurzError& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 void addServerKinds() {
     QTest::addColumn<ServerKind>("serverKind");

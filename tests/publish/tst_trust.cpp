@@ -1,5 +1,6 @@
 // Trust on first use: FTPES certificates and SFTP host keys against real servers, the
 // known-hosts file (private, crash-safe), the user's OpenSSH known_hosts, the question's text.
+#include "FailureOf.h"
 #include "KurzError.h"
 #include "RemoteSite.h"
 #include "TrustQuestionText.h"
@@ -20,15 +21,6 @@ using namespace kurz;
 using namespace kurz::test;
 
 namespace {
-
-QString failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const KurzError& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 bool sentLogin(const FtpTestServer& server) {
     for (const QString& command : server.commands()) {

@@ -1,15 +1,14 @@
 #include "CurlFtpClient.h"
 
 #include "KurzError.h"
+#include "ShortWaits.h"
 
 namespace kurz::test {
 
 namespace {
 
 RemoteOptions optionsOf(CurlFtpClient::Timeouts timeouts, qint64 maxDownloadBytes) {
-    RemoteOptions options;
-    options.listenMs = timeouts.listenMs;
-    options.replyMs = timeouts.replyMs;
+    RemoteOptions options = ShortWaits(timeouts.listenMs, timeouts.replyMs);
     options.maxDownloadBytes = maxDownloadBytes;
     return options;
 }

@@ -20,20 +20,20 @@
 
 namespace kurz::test {
 
-// A web space in memory and the Remotes that reach it, for the window's tests: it logs the
-// transfers ("connect", "download config.php", "replace config.php", "disconnect"), can be told
-// to fail at each of them or to hang there until the publish is cancelled, and lets a test act
-// on the worker thread before each transfer. Replacing a file is one step, so the table is
-// always the old whole one or the new whole one. Operations without a connection fail, so a
-// change that forgets to connect is caught.
+// A web space in memory and the Remotes that reach it, for the tests of the window and of the
+// application layer (Qt Core only): it logs the transfers ("connect", "download config.php",
+// "replace config.php", "disconnect"), can be told to fail at each of them or to hang there until
+// the publish is cancelled, and lets a test act on the worker thread before each transfer.
+// Replacing a file is one step, so the table is always the old whole one or the new whole one.
+// Operations without a connection fail, so a change that forgets to connect is caught.
 class FakeWebSpace {
   public:
     FakeWebSpace() { files.insert(QStringLiteral("config.php"), QByteArray()); }
 
-    // The Remote of one publish, as TkurzServices::makeRemote makes it.
+    // The Remote of one publish, as WebSpaceServices::makeRemote makes it.
     std::unique_ptr<Remote> open(const Login& login, RemoteHooks hooks);
 
-    // The resolver of the web space, as TkurzServices::requestWeb reaches it: the last path
+    // The resolver of the web space, as WebSpaceServices::requestWeb reaches it: the last path
     // segment of address is the code; a redirect to the link config.php gives it, if the
     // desktop's rules let the resolver serve it, otherwise 404. resolverAnswer, when set, is the
     // answer instead. Logs the address in `resolved`; hangAt "resolve" waits for the cancel.
@@ -103,10 +103,12 @@ class FakeWebSpace {
     std::optional<WebAnswer> resolverAnswer;
 };
 
-class FakeRemote : public Remote {
+// The Remote of FakeWebSpace (one per job); tests/publish has a FakeRemote of its own for the
+// table change alone.
+class WebSpaceRemote : public Remote {
   public:
-    FakeRemote(FakeWebSpace& web, RemoteHooks hooks) : m_web(web), m_hooks(std::move(hooks)) {}
-    ~FakeRemote() override {
+    WebSpaceRemote(FakeWebSpace& web, RemoteHooks hooks) : m_web(web), m_hooks(std::move(hooks)) {}
+    ~WebSpaceRemote() override {
         std::lock_guard lock(m_web.mutex);
         m_web.connected = false;
     }
@@ -245,7 +247,7 @@ inline std::unique_ptr<Remote> FakeWebSpace::open(const Login& newLogin, RemoteH
         std::lock_guard lock(mutex);
         login = newLogin;
     }
-    return std::make_unique<FakeRemote>(*this, std::move(hooks));
+    return std::make_unique<WebSpaceRemote>(*this, std::move(hooks));
 }
 
 } // namespace kurz::test

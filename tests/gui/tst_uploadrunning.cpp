@@ -29,19 +29,12 @@ const QString CancelQuestion =
 // The window after an accepted "Verkürzen", over the fake web space, with a probe that looks at
 // the window every 20 ms while "Hochladen" runs. The window's own timer ticks every 20 ms too, so
 // the meter moves during the publish.
-class PublishFixture : public WindowFixture {
+class PublishFixture : public ShortenedWindowFixture {
   public:
-    PublishFixture() {
-        saveSettings(QStringLiteral("webuser"), QStringLiteral("geheim"),
-                     QStringLiteral("ftp.example.de"), Base);
-        web.setTable(Table);
-        edit("edmachkurz")->setText(Link);
-        click("btKuerzen");
-        code = edit("edkurz")->text();
+    PublishFixture() : ShortenedWindowFixture(Table, Link, Base) {
         child<QTimer>("Timer")->setInterval(20);
     }
 
-    QString code;
     PublishProbe probe{*this};
 };
 
@@ -51,7 +44,7 @@ const QString UploadText = QStringLiteral("Lade hoch …");
 
 } // namespace
 
-class TestPublishWindow : public QObject {
+class TestUploadRunning : public QObject {
     Q_OBJECT
 
   private slots:
@@ -69,7 +62,7 @@ class TestPublishWindow : public QObject {
     void focusReturnsToTheStarter();
 };
 
-void TestPublishWindow::windowStaysAlive() {
+void TestUploadRunning::windowStaysAlive() {
     PublishFixture f;
     std::atomic<bool> frozen = false;
     // Each transfer lasts until the window's thread has gone round its loop five times.
@@ -96,14 +89,14 @@ void TestPublishWindow::windowStaysAlive() {
           f.probe.maxGapMs);
 }
 
-void TestPublishWindow::percentageForBigTables_data() {
+void TestUploadRunning::percentageForBigTables_data() {
     QTest::addColumn<int>("entries");
     QTest::addColumn<bool>("percentage");
     QTest::newRow("64 KiB or less") << 100 << false;
     QTest::newRow("over 64 KiB") << 5000 << true;
 }
 
-void TestPublishWindow::percentageForBigTables() {
+void TestUploadRunning::percentageForBigTables() {
     QFETCH(int, entries);
     QFETCH(bool, percentage);
     PublishFixture f;
@@ -131,7 +124,7 @@ void TestPublishWindow::percentageForBigTables() {
     QVERIFY(f.probe.sawInOrder({DownloadText, UploadText}));
 }
 
-void TestPublishWindow::cancel_data() {
+void TestUploadRunning::cancel_data() {
     QTest::addColumn<QString>("hangAt");
     QTest::addColumn<QString>("stepText");
     QTest::addColumn<QString>("how");
@@ -142,7 +135,7 @@ void TestPublishWindow::cancel_data() {
     }
 }
 
-void TestPublishWindow::cancel() {
+void TestUploadRunning::cancel() {
     QFETCH(QString, hangAt);
     QFETCH(QString, stepText);
     QFETCH(QString, how);
@@ -174,7 +167,7 @@ void TestPublishWindow::cancel() {
     QVERIFY(f.button("btupload")->isEnabled());
 }
 
-void TestPublishWindow::declinedCancelGoesOn() {
+void TestUploadRunning::declinedCancelGoesOn() {
     PublishFixture f;
     std::atomic<bool> frozen = false;
     f.web.before = [&](const QString&) { frozen = frozen || !f.probe.windowTicks(3); };
@@ -196,7 +189,7 @@ void TestPublishWindow::declinedCancelGoesOn() {
     QCOMPARE(f.web.replaces, 1);
 }
 
-void TestPublishWindow::closeDuringHungTransfer() {
+void TestUploadRunning::closeDuringHungTransfer() {
     PublishFixture f;
     f.window->show();
     f.web.hangAt = QStringLiteral("replace");
@@ -220,13 +213,13 @@ void TestPublishWindow::closeDuringHungTransfer() {
     QCOMPARE(f.clipboard.writes, 0);
 }
 
-void TestPublishWindow::trustQuestion_data() {
+void TestUploadRunning::trustQuestion_data() {
     QTest::addColumn<bool>("trusted");
     QTest::newRow("Vertrauen") << true;
     QTest::newRow("Abbrechen") << false;
 }
 
-void TestPublishWindow::trustQuestion() {
+void TestUploadRunning::trustQuestion() {
     QFETCH(bool, trusted);
     PublishFixture f;
     kurz::TrustQuestion question;
@@ -258,7 +251,7 @@ void TestPublishWindow::trustQuestion() {
 
 // The table is up when the resolver is asked: a cancel then stops only the question, and the
 // publish ends as a success.
-void TestPublishWindow::redirectCheckCancelled() {
+void TestUploadRunning::redirectCheckCancelled() {
     PublishFixture f;
     f.web.hangAt = QStringLiteral("resolve");
     f.dialogs.questionAnswer = true;
@@ -279,7 +272,7 @@ void TestPublishWindow::redirectCheckCancelled() {
     QCOMPARE(f.clipboard.text, Base + f.code);
 }
 
-void TestPublishWindow::focusReturnsToTheStarter_data() {
+void TestUploadRunning::focusReturnsToTheStarter_data() {
     QTest::addColumn<QString>("starter");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("expected"); // where the focus is after the run
@@ -306,7 +299,7 @@ void TestPublishWindow::focusReturnsToTheStarter_data() {
 // Space on a button starts the run; the controls it disables give Qt's focus to another one
 // ("Fertig!" for a publish). Once the run is over, Space goes to the starter again, unless the
 // user put the focus elsewhere meanwhile.
-void TestPublishWindow::focusReturnsToTheStarter() {
+void TestUploadRunning::focusReturnsToTheStarter() {
     QFETCH(QString, starter);
     QFETCH(QString, outcome);
     QFETCH(QString, expected);
@@ -354,5 +347,5 @@ void TestPublishWindow::focusReturnsToTheStarter() {
     QCOMPARE(after->objectName(), expected);
 }
 
-QTEST_MAIN(TestPublishWindow)
-#include "tst_publishwindow.moc"
+QTEST_MAIN(TestUploadRunning)
+#include "tst_uploadrunning.moc"

@@ -1,5 +1,5 @@
-// "Hochladen": the remote link table in the fake web space, the clipboard, and every refusal and
-// failure on the way.
+// "Hochladen" in the window: the remote link table in the fake web space, the clipboard, and
+// every refusal and failure on the way. (The flow without the window: tests/app/tst_publishflow.)
 #include "HistoryKeeper.h"
 #include "ShortCode.h"
 #include "TableEntry.h"
@@ -19,16 +19,9 @@ const QString Base = QStringLiteral("https://k.example.de/");
 const QString Link = QStringLiteral("https://www.example.de/Plan A neu.pdf");
 
 // The window after an accepted "Verkürzen", with the table on the fake server.
-class UploadFixture : public WindowFixture {
+class UploadFixture : public ShortenedWindowFixture {
   public:
-    UploadFixture() {
-        saveSettings(QStringLiteral("webuser"), QStringLiteral("geheim"),
-                     QStringLiteral("ftp.example.de"), Base);
-        web.setTable(Table);
-        edit("edmachkurz")->setText(Link);
-        click("btKuerzen");
-        code = edit("edkurz")->text();
-    }
+    UploadFixture() : ShortenedWindowFixture(Table, Link, Base) {}
     // Types link into the link field and code into the code field, unless code is empty: then
     // the field keeps what it holds. Returns the code field's text.
     QString enter(const QString& code, const QString& link) const {
@@ -38,7 +31,6 @@ class UploadFixture : public WindowFixture {
         edit("edmachkurz")->setText(link);
         return edit("edkurz")->text();
     }
-    QString code;
 };
 
 QStringList log(std::initializer_list<const char*> items) {
@@ -56,7 +48,7 @@ const QStringList DownloadOnly = log({"connect", "download config.php", "disconn
 
 } // namespace
 
-class TestKurzUpload : public QObject {
+class TestUpload : public QObject {
     Q_OBJECT
 
   private slots:
@@ -81,7 +73,7 @@ class TestKurzUpload : public QObject {
     void historyCannotBeKept();
 };
 
-void TestKurzUpload::success_data() {
+void TestUpload::success_data() {
     QTest::addColumn<QString>("code"); // empty: the code as made
     QTest::addColumn<QString>("link");
     QTest::newRow("as made") << QString() << Link;
@@ -90,7 +82,7 @@ void TestKurzUpload::success_data() {
         << QString() << QStringLiteral("https://x.example/b\"$x\\");
 }
 
-void TestKurzUpload::success() {
+void TestUpload::success() {
     QFETCH(QString, code);
     QFETCH(QString, link);
     UploadFixture f;
@@ -111,7 +103,7 @@ void TestKurzUpload::success() {
     QVERIFY(!f.edit("edkurz")->isEnabled());
 }
 
-void TestKurzUpload::secondClickIsRefused() {
+void TestUpload::secondClickIsRefused() {
     UploadFixture f;
     f.click("btupload");
     const QByteArray uploaded = f.web.table();
@@ -123,7 +115,7 @@ void TestKurzUpload::secondClickIsRefused() {
     QCOMPARE(f.clipboard.writes, 1);
 }
 
-void TestKurzUpload::uploadBeforeShortening() {
+void TestUpload::uploadBeforeShortening() {
     WindowFixture f;
     f.click("btupload");
     QCOMPARE(f.dialogs.single(),
@@ -132,7 +124,7 @@ void TestKurzUpload::uploadBeforeShortening() {
     QCOMPARE(f.clipboard.writes, 0);
 }
 
-void TestKurzUpload::downloadFailure_data() {
+void TestUpload::downloadFailure_data() {
     QTest::addColumn<QString>("getFailure");
     QTest::addColumn<QByteArray>("remote");
     QTest::addColumn<QString>("message");
@@ -146,7 +138,7 @@ void TestKurzUpload::downloadFailure_data() {
                           "vorhanden");
 }
 
-void TestKurzUpload::downloadFailure() {
+void TestUpload::downloadFailure() {
     QFETCH(QString, getFailure);
     QFETCH(QByteArray, remote);
     QFETCH(QString, message);
@@ -165,7 +157,7 @@ void TestKurzUpload::downloadFailure() {
     QVERIFY(!f.edit("edkurz")->isEnabled());
 }
 
-void TestKurzUpload::emptyTable() {
+void TestUpload::emptyTable() {
     UploadFixture f;
     f.web.setTable(QByteArray("\xEF\xBB\xBF"));
     f.click("btupload");
@@ -181,7 +173,7 @@ void TestKurzUpload::emptyTable() {
     QVERIFY(!f.edit("edkurz")->isEnabled());
 }
 
-void TestKurzUpload::uploadFailure() {
+void TestUpload::uploadFailure() {
     UploadFixture f;
     f.web.replaceFailure = QStringLiteral("553 Could not create file.");
     f.click("btupload");
@@ -195,7 +187,7 @@ void TestKurzUpload::uploadFailure() {
     QCOMPARE(f.status(), ShortenedStatus);
 }
 
-void TestKurzUpload::tableChangedEveryTime() {
+void TestUpload::tableChangedEveryTime() {
     UploadFixture f;
     // Another publisher adds a line while each of the three tries downloads the table.
     QByteArray foreign = Table;
@@ -220,7 +212,7 @@ void TestKurzUpload::tableChangedEveryTime() {
 }
 
 // kurz-options.ini is read before anything is sent; a line it does not understand stops there.
-void TestKurzUpload::refusedOptionsFile() {
+void TestUpload::refusedOptionsFile() {
     UploadFixture f;
     const QString path = f.folder.filePath(QStringLiteral("kurz-options.ini"));
     QFile options(path);
@@ -242,7 +234,7 @@ void TestKurzUpload::refusedOptionsFile() {
 
 // The table is up, the short link copied; then one warning says what the resolver answered
 // instead and where the check is switched off.
-void TestKurzUpload::resolverDoesNotRedirect() {
+void TestUpload::resolverDoesNotRedirect() {
     UploadFixture f;
     f.web.resolverAnswer = kurz::WebAnswer{404, QString()};
     f.click("btupload");
@@ -264,7 +256,7 @@ void TestKurzUpload::resolverDoesNotRedirect() {
     QCOMPARE(f.status(), UploadedStatus);
 }
 
-void TestKurzUpload::connectFailure() {
+void TestUpload::connectFailure() {
     UploadFixture f;
     f.web.connectFailure = QStringLiteral("Anmeldung fehlgeschlagen: 530 Login incorrect.");
     f.click("btupload");
@@ -279,7 +271,7 @@ void TestKurzUpload::connectFailure() {
     QCOMPARE(f.status(), ShortenedStatus);
 }
 
-void TestKurzUpload::clipboardFailure() {
+void TestUpload::clipboardFailure() {
     UploadFixture f;
     f.clipboard.fail = true;
     f.click("btupload");
@@ -294,7 +286,7 @@ void TestKurzUpload::clipboardFailure() {
     QCOMPARE(f.status(), QStringLiteral("Hochgeladen, aber nicht ins Klemmbrett kopiert"));
 }
 
-void TestKurzUpload::refusedEntry_data() {
+void TestUpload::refusedEntry_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("link");
     QTest::newRow("quote in code") << QStringLiteral("a'b") << Link;
@@ -306,7 +298,7 @@ void TestKurzUpload::refusedEntry_data() {
     QTest::newRow("link emptied after shortening") << QString() << QString();
 }
 
-void TestKurzUpload::refusedEntry() {
+void TestUpload::refusedEntry() {
     QFETCH(QString, code);
     QFETCH(QString, link);
     UploadFixture f;
@@ -335,7 +327,7 @@ void TestKurzUpload::refusedEntry() {
     QCOMPARE(f.status(), UploadedStatus);
 }
 
-void TestKurzUpload::takenCode() {
+void TestUpload::takenCode() {
     UploadFixture f;
     f.edit("edkurz")->setText(QStringLiteral("x1"));
     f.click("btupload");
@@ -351,7 +343,7 @@ void TestKurzUpload::takenCode() {
     QCOMPARE(f.status(), ShortenedStatus);
 }
 
-void TestKurzUpload::settingsSavedAfterShorteningWaitForTheNextShortening() {
+void TestUpload::settingsSavedAfterShorteningWaitForTheNextShortening() {
     UploadFixture f;
     // New settings saved on the configuration card between "Verkürzen" and "Hochladen".
     f.click("btKonfig");
@@ -374,7 +366,7 @@ void TestKurzUpload::settingsSavedAfterShorteningWaitForTheNextShortening() {
 }
 
 // The table as downloaded goes into the history of this web space before the upload.
-void TestKurzUpload::keptInHistory() {
+void TestUpload::keptInHistory() {
     UploadFixture f;
     f.click("btupload");
     const kurz::TableHistory history(f.iniPath(),
@@ -389,7 +381,7 @@ void TestKurzUpload::keptInHistory() {
 }
 
 // Without the table kept first, nothing goes up: the box says why.
-void TestKurzUpload::historyCannotBeKept() {
+void TestUpload::historyCannotBeKept() {
     UploadFixture f;
     const QString blocked = kurz::HistoryFolderBeside(f.iniPath());
     QFile blocker(blocked);
@@ -410,5 +402,5 @@ void TestKurzUpload::historyCannotBeKept() {
     QCOMPARE(f.clipboard.writes, 0);
 }
 
-QTEST_MAIN(TestKurzUpload)
-#include "tst_kurzupload.moc"
+QTEST_MAIN(TestUpload)
+#include "tst_upload.moc"

@@ -5,6 +5,7 @@
 // click at once.
 #include "PublishProbe.h"
 #include "ScriptedFtpServer.h"
+#include "ShortWaits.h"
 #include "TestWindow.h"
 #include "WindowTexts.h"
 
@@ -30,12 +31,7 @@ const QString UploadText = QStringLiteral("Lade hoch …");
 
 // A server that keeps its reply back costs 3 s (the program waits 60 s): the lock's release after
 // a cancel still waits for it.
-kurz::RemoteOptions testOptions() {
-    kurz::RemoteOptions options;
-    options.listenMs = 5000;
-    options.replyMs = 3000;
-    return options;
-}
+const kurz::RemoteOptions TestOptions = kurz::test::ShortWaits(5000, 3000);
 
 // The window over the real Remote, pointed at the server, after "Verkürzen" with the code Code;
 // a probe looks at the window every 20 ms while the click runs, and the window's timer ticks
@@ -43,7 +39,7 @@ kurz::RemoteOptions testOptions() {
 class SlowClick : public TestWindow {
   public:
     explicit SlowClick(const ScriptedFtpServer& server)
-        : TestWindow(WithRemoteOptions(testOptions())) {
+        : TestWindow(WithRemoteOptions(TestOptions)) {
         saveSettings(server.user(), server.password(), server.host(), Base);
         edit("edmachkurz")->setText(QStringLiteral("https://example.org/neu"));
         click("btKuerzen");
@@ -63,7 +59,7 @@ bool received(const ScriptedFtpServer& server, const QString& prefix) {
 
 } // namespace
 
-class TestPublishFtp : public QObject {
+class TestUploadRunningFtp : public QObject {
     Q_OBJECT
 
   private slots:
@@ -73,7 +69,7 @@ class TestPublishFtp : public QObject {
     void closeDuringHungUpload();
 };
 
-void TestPublishFtp::windowAliveOnSlowLine() {
+void TestUploadRunningFtp::windowAliveOnSlowLine() {
     ScriptedFtpServer server(QStringLiteral("slow-line"));
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     server.setFileContent(RemoteName, OldTable);
@@ -93,14 +89,14 @@ void TestPublishFtp::windowAliveOnSlowLine() {
           qint64(click.probe.seen.size()), click.probe.maxGapMs);
 }
 
-void TestPublishFtp::cancelLeavesTheTableWhole_data() {
+void TestUploadRunningFtp::cancelLeavesTheTableWhole_data() {
     QTest::addColumn<QString>("command");
     QTest::newRow("during the download") << "RETR";
     QTest::newRow("during the upload") << "STOR";
     QTest::newRow("during the rename") << "RNFR";
 }
 
-void TestPublishFtp::cancelLeavesTheTableWhole() {
+void TestUploadRunningFtp::cancelLeavesTheTableWhole() {
     QFETCH(QString, command);
     ScriptedFtpServer server(QStringLiteral("slow-line"));
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
@@ -129,7 +125,7 @@ void TestPublishFtp::cancelLeavesTheTableWhole() {
     QCOMPARE(server.files(), QStringList{RemoteName});
 }
 
-void TestPublishFtp::closeDuringHungUpload() {
+void TestUploadRunningFtp::closeDuringHungUpload() {
     ScriptedFtpServer server(QStringLiteral("hang-upload"));
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     server.setFileContent(RemoteName, OldTable);
@@ -164,5 +160,5 @@ void TestPublishFtp::closeDuringHungUpload() {
     QCOMPARE(click.clipboard.writes, 0);
 }
 
-QTEST_MAIN(TestPublishFtp)
-#include "tst_publishftp.moc"
+QTEST_MAIN(TestUploadRunningFtp)
+#include "tst_uploadrunningftp.moc"
