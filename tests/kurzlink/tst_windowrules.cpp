@@ -6,6 +6,7 @@
 #include "IconTitleFont.h"
 #include "KurzError.h"
 #include "RecordingDialogs.h"
+#include "RemoteErrors.h"
 
 #include <QtTest>
 #include <stdexcept>
