@@ -7,6 +7,7 @@
 #include "KurzError.h"
 #include "RemoteSite.h"
 #include "RemoteTable.h"
+#include "ScriptedFtpServer.h"
 #include "TextLineList.h"
 
 #include <QDir>
@@ -274,6 +275,28 @@ class TestRemoteKinds : public QObject {
                  qPrintable(missing));
         QCOMPARE(remote->download(Table), sentForm(serverKind, OldTable));
         remote->disconnect();
+    }
+
+    // A log that grows between SIZE and RETR (a click meanwhile): the read ends where SIZE
+    // said, a whole prefix and no failure, and the next read from there brings the new record.
+    // Scripted: no real server lets a test append at that moment (the script appends after
+    // every SIZE).
+    void downloadFromGrowingLog() {
+        ScriptedFtpServer server(QStringLiteral("grows-after-size"));
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        const QString log = QStringLiteral("2026-12.log");
+        server.setFileContent(log, ClickLog);
+        RemoteOptions options;
+        options.listenMs = 2000;
+        options.replyMs = 5000;
+        auto remote = MakeRemote(
+            Login{ParseHostSetting(server.host()), server.user(), server.password()}, options, {});
+        remote->connect();
+        QCOMPARE(remote->downloadFrom(log, 10), std::optional<QByteArray>(ClickLog.mid(10)));
+        QCOMPARE(remote->downloadFrom(log, ClickLog.size()),
+                 std::optional<QByteArray>("2026-12-03 08\tneu\tP\n"));
+        remote->disconnect();
+        QVERIFY(server.commands().contains(QStringLiteral("REST 10")));
     }
 
     // The names in a folder beside the table: every file, "." and ".." left out, nothing of
