@@ -139,9 +139,19 @@ std::exception_ptr FtpRemote::errorOf(RemoteStep, const QString& text) const {
     return std::make_exception_ptr(FtpError(text));
 }
 
+// A refusal that libcurl took for a broken reply (a 450 to NLST where ProFTPD over FTPES is in the
+// middle of the data connection) or a dropped data connection leaves replies unread on the
+// control connection, which would answer the next command: a fresh one for the next operation.
+// Should that fail, the next operation says so; the failure at hand keeps its own message.
 void FtpRemote::recover(CURLcode code) {
-    if (DataHandshakeDropped(code, transfer()))
-        connect(); // a fresh control connection for the next operation
+    const CurlFailure failure = CurlFailureOf(code);
+    if (!DataHandshakeDropped(code, transfer()) && failure != CurlFailure::PassiveRefused &&
+        failure != CurlFailure::WeirdReply)
+        return;
+    try {
+        connect();
+    } catch (const KurzError&) {
+    }
 }
 
 // As text: TYPE A right before RETR, and the bytes dropped unless the server took it. Pure-FTPd
