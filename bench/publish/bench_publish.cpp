@@ -617,8 +617,8 @@ int main(int argc, char* argv[]) {
                             (slow->ms - loop.ms) / (2.0 * options.delayMs));
             std::printf("\n");
             if (!upMs.empty())
-                std::printf("%-17s %-14s %9.1f   (the new table in place: \"Fertig\")\n",
-                            site.name, "  table up", median(upMs));
+                std::printf("%-17s %-14s %9.1f   (the new table in place)\n", site.name,
+                            "  table up", median(upMs));
             std::fflush(stdout);
         }
         std::printf("%-17s ratios: kurz publish / curl tool %.2f, / plain steps %.2f, / plain "

@@ -17,8 +17,8 @@ QString FtpFailureText(CURLcode code, RemoteStep step, const CurlTransfer& trans
                        const HostSetting& host, const QString& name);
 
 // A TLS data connection dropped by the server during its handshake right after RETR, STOR or
-// NLST: ProFTPD refuses a missing file or folder that way. The refusal is still unread on the control
-// connection, which is of no further use.
+// NLST: ProFTPD refuses a missing file or folder that way. The refusal is still unread on the
+// control connection, which is of no further use.
 bool DataHandshakeDropped(CURLcode code, const CurlTransfer& transfer);
 
 } // namespace kurz

@@ -50,8 +50,8 @@ struct RemoteHooks {
     // Bytes moved of the current download or upload; total is -1 where unknown.
     std::function<void(qint64 done, qint64 total)> progress;
     // Set from any thread; the Remote then throws PublishCancelled. The one promise on the delay:
-    // libcurl's work is polled at least every 20 ms (CurlTransfer), a wait for a taken lock every 50 ms
-    // (RemoteLock); a single libcurl round in between may take longer.
+    // libcurl's work is polled at least every 20 ms (CurlTransfer), a wait for a taken lock every
+    // 50 ms (RemoteLock); a single libcurl round in between may take longer.
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
