@@ -4,7 +4,8 @@
 // internal calls and the curl tool are not affected).
 //
 //   KURZ_BENCH_POLL_MS=N     every curl_multi_poll waits at most N ms instead of the caller's
-//                            timeout (kurz polls every 20 ms)
+//                            timeout (kurz polls every 20 ms, every 1 ms during a TLS
+//                            handshake)
 //   KURZ_BENCH_CURL_TIMES=F  appends a line per finished transfer to file F: the URL and
 //                            libcurl's CURLINFO_*_TIME figures in ms (connect, TLS/SSH,
 //                            pretransfer, start of transfer, total)

@@ -6,7 +6,8 @@
 //   kurz steps     the Remote's steps in two logins (connect, download, disconnect, connect,
 //                  replace, disconnect), through MakeRemote;
 //   plain steps    plain libcurl in-process doing kurz publish's steps on one connection
-//                  (TYPE A, MKD, MLST, download, MLST, replace, RMD; over SFTP mkdir, stat, …);
+//                  (TYPE A for the classic kind, MKD, MLST, download, MLST, replace, RMD; over
+//                  SFTP mkdir, stat, …);
 //   plain libcurl  kurz steps' two logins in-process with the same options (TYPE A, temporary name
 //                  and rename over FTP; temporary name, set-aside and renames over SFTP), one
 //                  easy handle per connection;
@@ -24,7 +25,8 @@
 // link against loopback, divided by the round-trip time.
 //
 // Prints per kind and client the median time, the FTP commands the server received per publish
-// (from its log) and, over the link, the TCP connections and the round trips per publish.
+// (from its log) and, over the link, the TCP connections and the round trips per publish; for
+// kurz publish also the median time until the new table was in place (tableUp).
 //
 // Usage: bench_publish [rounds] [entries] [--delay-ms MS [--no-handshake]] [--log-dir DIR]
 //                      [--kind NAME]...
@@ -132,13 +134,25 @@ std::unique_ptr<kurz::Remote> makeRemote(const Site& site, const QString& knownH
     return kurz::MakeRemote(login, options, hooks);
 }
 
+// The moments kurz publish's new table was in place (TableChangeEvents::tableUp), in ms from the
+// start of each publish: what the user waits for before "Fertig".
+std::vector<double> tableUpMs;
+
 void publishWithKurz(const Site& site, const QString& knownHosts) {
     static int round = 0;
+    const auto start = std::chrono::steady_clock::now();
     const QString line =
         QStringLiteral("$conf['0'] = \"https://www.example.de/page/%1\";").arg(++round % 2);
     auto remote = makeRemote(site, knownHosts);
+    kurz::TableChangeEvents events;
+    events.tableUp = [&] {
+        tableUpMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    };
     kurz::ChangeRemoteTable(
-        *remote, [&](const QByteArray&, kurz::TextLineList& table) { table.setLine(1, line); }, {});
+        *remote, [&](const QByteArray&, kurz::TextLineList& table) { table.setLine(1, line); },
+        events);
 }
 
 void publishWithKurzSteps(const Site& site, const QString& knownHosts) {
@@ -293,13 +307,13 @@ void publishWithPlainCurl(const Site& site) {
     connection.replace(table);
 }
 
-// kurz's steps on one connection: TYPE A after the login, lock folder, stamp, download, stamp,
-// replace, unlock.
+// kurz's steps on one connection: TYPE A after the login (classic kind), lock folder, stamp,
+// download, stamp, replace, unlock.
 void publishWithPlainCurlSteps(const Site& site) {
     const bool sftp = site.kind == ConnectionKind::Sftp;
     const QString lock = RemoteName + QStringLiteral(".lock");
     PlainCurl connection(site);
-    if (!sftp)
+    if (site.kind == ConnectionKind::ClassicFtp)
         connection.quote(QStringLiteral("TYPE A"));
     connection.quote(sftp ? "mkdir " + site.sftpPath(lock) : "MKD " + lock);
     connection.stamp();
@@ -583,10 +597,12 @@ int main(int argc, char* argv[]) {
             site.viaLink = false;
             const Figures loop = measure(site, options.rounds, [&] { client.publish(site); });
             std::optional<Figures> slow;
+            tableUpMs.clear();
             if (site.link) {
                 site.viaLink = true;
                 slow = measure(site, options.rounds, [&] { client.publish(site); });
             }
+            const std::vector<double> upMs = tableUpMs;
             if (!options.logDir.isEmpty())
                 keepLogs(site, options.logDir, client.name);
             const Figures& shown = slow ? *slow : loop;
@@ -600,6 +616,9 @@ int main(int argc, char* argv[]) {
                 std::printf(" %9.1f %11.1f %12.1f", loop.ms, slow->connections,
                             (slow->ms - loop.ms) / (2.0 * options.delayMs));
             std::printf("\n");
+            if (!upMs.empty())
+                std::printf("%-17s %-14s %9.1f   (the new table in place)\n", site.name,
+                            "  table up", median(upMs));
             std::fflush(stdout);
         }
         std::printf("%-17s ratios: kurz publish / curl tool %.2f, / plain steps %.2f, / plain "

@@ -40,15 +40,6 @@ class IndexError : public KurzError {
 class ConversionError : public KurzError {
     using KurzError::KurzError;
 };
-// A failure of the FTP client; the message is German and never holds the password.
-class FtpError : public KurzError {
-    using KurzError::KurzError;
-};
-
-// An SFTP server showed another host key than the trusted one: perhaps someone poses as it.
-class HostKeyChangedError : public FtpError {
-    using FtpError::FtpError;
-};
 // "Zwischenablage <reason> kann nicht geöffnet werden"
 class ClipboardError : public KurzError {
     using KurzError::KurzError;

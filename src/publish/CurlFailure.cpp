@@ -64,4 +64,23 @@ CurlFailure CurlFailureOf(CURLcode code) {
     }
 }
 
+QString RefusedWhat(RemoteStep step, const QString& name) {
+    switch (step) {
+    case RemoteStep::Connect:
+        return QStringLiteral("Die Anmeldung ist gescheitert");
+    case RemoteStep::Put:
+        return QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden").arg(name);
+    case RemoteStep::List:
+        return QStringLiteral("Der Ordner „%1“ kann nicht gelesen werden").arg(name);
+    case RemoteStep::Get:
+    case RemoteStep::Other:
+        break;
+    }
+    return QStringLiteral("Die Datei „%1“ kann nicht gelesen werden").arg(name);
+}
+
+QString WithReply(const QString& text, const QString& reply) {
+    return reply.isEmpty() ? text + QLatin1Char('.') : text + QStringLiteral(": ") + reply;
+}
+
 } // namespace kurz

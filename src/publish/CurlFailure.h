@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <curl/curl.h>
 
 namespace kurz {
@@ -34,5 +35,16 @@ enum class CurlFailure {
 };
 
 CurlFailure CurlFailureOf(CURLcode code);
+
+// Which operation of a Remote failed, for the words of its message.
+enum class RemoteStep { Connect, Get, Put, List, Other };
+
+// What could not be done, as the start of a refusal's message: "Die Datei „config.php“ kann
+// nicht gelesen werden" (Get, and Other), "… gespeichert werden" (Put), "Der Ordner „x“ kann
+// nicht gelesen werden" (List), "Die Anmeldung ist gescheitert" (Connect).
+QString RefusedWhat(RemoteStep step, const QString& name);
+
+// "text: reply" or "text." when there is no reply.
+QString WithReply(const QString& text, const QString& reply);
 
 } // namespace kurz

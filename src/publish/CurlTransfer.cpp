@@ -20,6 +20,10 @@ namespace {
 // poll when a passive data connection is up or libssh2 can go on: with its own longer waits
 // (up to the 200 ms of its connect timer) a publish idled for that long now and then.
 constexpr int PollMs = 20;
+// While a TLS handshake runs: libcurl does not wake its poll for the server's answers on a data
+// connection (FTPES), so each of them would wait for the next round (bench/publish: 10-25 ms a
+// publish at 20 ms). A handshake lasts a few round trips, so the busier polling costs little.
+constexpr int HandshakePollMs = 1;
 // The longest a step that must run after a cancel (releasing the lock) may take.
 constexpr int CancelledStepMs = 500;
 
@@ -102,8 +106,14 @@ bool LoginUnsendable(const Login& login) {
 }
 
 void CheckRemoteName(const QString& name) {
-    if (name.isEmpty() || HasControlChar(name) || name.contains(QLatin1Char('/')))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        HasControlChar(name) || name.contains(QLatin1Char('/')))
         throw TransferError(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
+}
+
+void CheckRemotePath(const QString& path) {
+    for (const QString& part : path.split(QLatin1Char('/')))
+        CheckRemoteName(part);
 }
 
 QByteArray RemoteUrl(const char* scheme, const HostSetting& host, const char* root,
@@ -146,9 +156,6 @@ CurlTransfer::CurlTransfer(RemoteHooks hooks, const RemoteOptions& options)
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &CurlTransfer::debugCallback);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::progressCallback);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
@@ -158,6 +165,12 @@ CurlTransfer::CurlTransfer(RemoteHooks hooks, const RemoteOptions& options)
     curl_easy_setopt(h, CURLOPT_READDATA, this);
     curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &CurlTransfer::socketCallback);
     curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, this);
+}
+
+void CurlTransfer::logReplies() {
+    curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &CurlTransfer::debugCallback);
+    curl_easy_setopt(m_easy, CURLOPT_DEBUGDATA, this);
 }
 
 CurlTransfer::~CurlTransfer() {
@@ -219,18 +232,20 @@ CURLcode CurlTransfer::performEvenIfCancelled(const QByteArray& url, curl_slist*
 }
 
 CURLcode CurlTransfer::download(const QByteArray& url, QByteArray& out, qint64 limit,
-                                curl_slist* prequote, qint64 expectedSize) {
+                                curl_slist* prequote, qint64 expectedSize, qint64 offset) {
     if (expectedSize > 0)
         out.reserve(qsizetype(std::min(expectedSize, limit)));
     curl_easy_setopt(m_easy, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_PREQUOTE, prequote);
     curl_easy_setopt(m_easy, CURLOPT_POSTQUOTE, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
     m_download = &out;
     m_limit = limit;
     m_tooLarge = false;
     const CURLcode code = run(url);
     m_download = nullptr;
+    curl_easy_setopt(m_easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(0));
     return code;
 }
 
@@ -266,6 +281,8 @@ CURLcode CurlTransfer::run(const QByteArray& url) {
     m_reported = -1;
     m_deadlinePassed = false;
     m_foreignDataPeer.clear();
+    m_inTlsHandshake = false;
+    ++m_operations;
     if (cancelled())
         return CURLE_ABORTED_BY_CALLBACK;
     curl_multi_add_handle(m_multi, m_easy);
@@ -294,10 +311,14 @@ CURLcode CurlTransfer::run(const QByteArray& url) {
             result = CURLE_OPERATION_TIMEDOUT;
             break;
         }
-        curl_multi_poll(m_multi, nullptr, 0, PollMs, nullptr);
+        curl_multi_poll(m_multi, nullptr, 0, pollMs(), nullptr);
     }
     curl_multi_remove_handle(m_multi, m_easy);
     return result;
+}
+
+int CurlTransfer::pollMs() const {
+    return m_inTlsHandshake ? HandshakePollMs : PollMs;
 }
 
 // The time a transfer of bytes may take: transferBase plus one second per transferMinRate bytes.
@@ -335,7 +356,17 @@ int CurlTransfer::debugCallback(CURL*, curl_infotype type, char* data, size_t si
         transfer->m_replies.commandSent(data, size);
     else if (type == CURLINFO_HEADER_IN)
         transfer->m_replies.replyLine(data, size);
+    else if (type == CURLINFO_TEXT)
+        transfer->noteText(QByteArrayView(data, qsizetype(size)));
     return 0;
+}
+
+// libcurl's own lines (OpenSSL back end) tell when a TLS handshake starts and when it is done.
+void CurlTransfer::noteText(QByteArrayView text) {
+    if (text.contains(", TLS handshake, Client hello"))
+        m_inTlsHandshake = true;
+    else if (text.startsWith("SSL connection using"))
+        m_inTlsHandshake = false;
 }
 
 size_t CurlTransfer::writeCallback(char* data, size_t size, size_t count, void* self) {

@@ -4,6 +4,7 @@
 #include "Remote.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <chrono>
 #include <curl/curl.h>
@@ -12,9 +13,13 @@ namespace kurz {
 
 // One libcurl easy handle in a multi handle of its own, so that its connection stays open
 // between operations and a cancel is seen between its rounds (RemoteHooks::cancelled). Set before
-// every operation: no proxy, no signals, the debug output that feeds the reply log. Each perform()
-// resets what the last operation set (quote lists, upload, no-body) and leaves the connection
-// options alone.
+// every operation: no proxy, no signals. Each perform() resets what the last operation set (quote
+// lists, upload, no-body, offset) and leaves the connection options alone. The FTP kinds have
+// libcurl's debug output feed the reply log (logReplies()); other kinds record nothing.
+//
+// The multi handle is polled every 20 ms, and every millisecond while a TLS handshake runs:
+// libcurl 7.88 does not wake its poll when the server's part of a data connection's handshake
+// (FTPES) arrives, and would otherwise idle until the next round.
 //
 // A data connection that a server opens to the client (active FTP) is taken only from the
 // address of the control connection's peer; one from anywhere else ends the operation with
@@ -30,15 +35,20 @@ class CurlTransfer {
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
     CURL* handle() const { return m_easy; }
+    // The FTP replies of the last operation; empty unless logReplies() was called.
     const FtpReplyLog& replies() const { return m_replies; }
-    const RemoteHooks& hooks() const { return m_hooks; }
+    void logReplies();
+    // How many operations ran on this handle: tells whether anything went to the server between
+    // two moments.
+    int operations() const { return m_operations; }
 
     // Runs one operation without a transfer (login, quote commands, file facts).
     CURLcode perform(const QByteArray& url, curl_slist* quote = nullptr);
     // Downloads url into out; downloadTooLarge() when the limit cut it off. expectedSize (-1:
-    // unknown) is reserved at once, so that the bytes go into one buffer.
+    // unknown) is reserved at once, so that the bytes go into one buffer. offset > 0: from that
+    // byte on (libcurl's resume; CURLE_BAD_DOWNLOAD_RESUME when the file is shorter).
     CURLcode download(const QByteArray& url, QByteArray& out, qint64 limit, curl_slist* prequote,
-                      qint64 expectedSize = -1);
+                      qint64 expectedSize = -1, qint64 offset = 0);
     CURLcode upload(const QByteArray& url, const QByteArray& bytes, curl_slist* prequote,
                     curl_slist* postquote);
     bool downloadTooLarge() const { return m_tooLarge; }
@@ -66,6 +76,8 @@ class CurlTransfer {
 
   private:
     CURLcode run(const QByteArray& url);
+    int pollMs() const;
+    void noteText(QByteArrayView text);
     std::chrono::milliseconds allowedFor(qint64 bytes) const;
     bool pastDeadline(std::chrono::steady_clock::time_point start) const;
     static int socketCallback(void* self, curl_socket_t socket, curlsocktype purpose);
@@ -81,6 +93,8 @@ class CurlTransfer {
     bool m_deadlinePassed = false;
     QString m_foreignDataPeer;
     bool m_heedCancel = true;
+    bool m_inTlsHandshake = false;
+    int m_operations = 0;
     bool m_silentAfterCancel = false;
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
@@ -109,8 +123,12 @@ void SetLogin(CurlTransfer& transfer, const Login& login);
 // Whether the user name or password holds a character that cannot go to a server.
 bool LoginUnsendable(const Login& login);
 
-// Refuses (TransferError) a file name that is empty, holds a control character or a '/'.
+// Refuses (TransferError) a file name that is empty, "." or "..", holds a control character or
+// a '/': every name stays in the table's folder.
 void CheckRemoteName(const QString& name);
+// Refuses (TransferError) a path that is not one or more names, each as CheckRemoteName wants
+// ("stats/2026-12.log"): it stays below the table's folder.
+void CheckRemotePath(const QString& path);
 // "<scheme>://<host>:<port>/<root><folder><name>", each path part percent-encoded; an IPv6
 // address in brackets. root is "" or "~/" (the SFTP login folder).
 QByteArray RemoteUrl(const char* scheme, const HostSetting& host, const char* root,

@@ -19,11 +19,9 @@ QString connectFailure(long osErrno, const QString& where) {
     return QStringLiteral("Keine Verbindung zu %1 möglich.").arg(where);
 }
 
-QString transferRefused(FtpStep step, const QString& name, const QString& reply) {
-    if (step == FtpStep::Put)
-        return WithReply(QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden").arg(name),
-                         reply);
-    return WithReply(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden").arg(name), reply);
+QString transferRefused(RemoteStep step, const QString& name, const QString& reply) {
+    return WithReply(RefusedWhat(step == RemoteStep::Connect ? RemoteStep::Get : step, name),
+                     reply);
 }
 
 QString tlsFailure(const CurlTransfer& transfer) {
@@ -36,14 +34,11 @@ QString tlsFailure(const CurlTransfer& transfer) {
 bool DataHandshakeDropped(CURLcode code, const CurlTransfer& transfer) {
     const QString& command = transfer.replies().lastCommand();
     return code == CURLE_SSL_CONNECT_ERROR &&
-           (command == QLatin1String("RETR") || command == QLatin1String("STOR"));
+           (command == QLatin1String("RETR") || command == QLatin1String("STOR") ||
+            command == QLatin1String("NLST"));
 }
 
-QString WithReply(const QString& text, const QString& reply) {
-    return reply.isEmpty() ? text + QLatin1Char('.') : text + QStringLiteral(": ") + reply;
-}
-
-QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer,
+QString FtpFailureText(CURLcode code, RemoteStep step, const CurlTransfer& transfer,
                        const HostSetting& host, const QString& name) {
     const FtpReplyLog& r = transfer.replies();
     const QString reply = r.lastReply();
@@ -99,7 +94,7 @@ QString FtpFailureText(CURLcode code, FtpStep step, const CurlTransfer& transfer
     case CurlFailure::TlsOther:
         return tlsFailure(transfer);
     case CurlFailure::WeirdReply:
-        if (step == FtpStep::Connect || r.lastCommand().isEmpty())
+        if (step == RemoteStep::Connect || r.lastCommand().isEmpty())
             return WithReply(QStringLiteral("Der Server hat die Verbindung abgewiesen"), reply);
         return WithReply(QStringLiteral("Unerwartete Antwort des Servers"), reply);
     case CurlFailure::Interrupted:

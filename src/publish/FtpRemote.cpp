@@ -50,23 +50,20 @@ bool temporaryUploadRefused(CURLcode code, const FtpReplyLog& replies) {
 } // namespace
 
 FtpRemote::FtpRemote(Login login, RemoteOptions options, RemoteHooks hooks)
-    : m_login(std::move(login)), m_options(std::move(options)), m_hooks(std::move(hooks)) {
+    : CurlRemote(std::move(login), std::move(options), std::move(hooks), "ftp", "") {
     if (m_login.host.kind == ConnectionKind::Ftpes)
         m_trust = std::make_unique<TlsTrust>(m_login.host, m_options, m_hooks);
 }
 
+// The connection closes while the TLS trust it was made with still exists.
 FtpRemote::~FtpRemote() {
     disconnect();
 }
 
-QByteArray FtpRemote::url(const QString& name) const {
-    return RemoteUrl("ftp", m_login.host, "", name);
-}
-
-void FtpRemote::setOptions(CurlTransfer& transfer) const {
+void FtpRemote::setOptions(CurlTransfer& transfer) {
+    transfer.logReplies();
     CURL* h = transfer.handle();
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    SetLogin(transfer, m_login);
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
     // No SIZE before RETR: under type A the server's size is not the size it sends.
     curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
@@ -103,84 +100,92 @@ void FtpRemote::setOptions(CurlTransfer& transfer) const {
     }
 }
 
-CurlTransfer& FtpRemote::transfer() {
-    if (!m_transfer)
-        throw FtpError(QStringLiteral("Keine Verbindung zum Server."));
-    return *m_transfer;
+// The classic kind sets type A right after the login; the others with their first transfer.
+CURLcode FtpRemote::logIn(CurlTransfer& transfer) {
+    m_typeTaken = false;
+    const auto logInOnce = [&] {
+        if (m_login.host.kind == ConnectionKind::ClassicFtp)
+            return sendTypeA(transfer);
+        return transfer.perform(url(QString()));
+    };
+    return m_trust ? m_trust->connect(transfer, logInOnce) : logInOnce();
 }
 
-CURLcode FtpRemote::login(CurlTransfer& transfer) {
+// TYPE A on its own; only 200 is taken (a 202 "superfluous" would leave the server's type
+// unknown).
+CURLcode FtpRemote::sendTypeA(CurlTransfer& transfer) {
     const CommandList type{QStringLiteral("TYPE A")};
     CURLcode code = transfer.perform(url(QString()), type.get());
-    // Only 200 is taken for TYPE A (a 202 "superfluous" would leave the server's type unknown).
     if (code == CURLE_OK && transfer.replies().lastExchange(QStringLiteral("TYPE")).code != 200)
         code = CURLE_QUOTE_ERROR;
+    m_typeTaken = code == CURLE_OK;
     return code;
 }
 
-void FtpRemote::connect() {
-    disconnect();
-    if (LoginUnsendable(m_login))
-        throw FtpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
-    m_transfer = std::make_unique<CurlTransfer>(m_hooks, m_options);
-    setOptions(*m_transfer);
-    CURLcode code = CURLE_OK;
+void FtpRemote::checkTypeA(const CurlTransfer& transfer) {
+    const FtpReplyLog::Exchange type = transfer.replies().lastExchange(QStringLiteral("TYPE"));
+    m_typeTaken = type.code == 200;
+    if (!m_typeTaken)
+        raise(
+            RemoteStep::Other,
+            WithReply(QStringLiteral("Der Server lehnt die Übertragungsart ASCII ab"), type.reply));
+}
+
+QString FtpRemote::failureText(CURLcode code, RemoteStep step, const QString& name) const {
+    return FtpFailureText(code, step, *openTransfer(), m_login.host, name);
+}
+
+std::exception_ptr FtpRemote::errorOf(RemoteStep, const QString& text) const {
+    return std::make_exception_ptr(FtpError(text));
+}
+
+// A refusal that libcurl took for a broken reply (a 450 to NLST where ProFTPD over FTPES is in the
+// middle of the data connection) or a dropped data connection leaves replies unread on the
+// control connection, which would answer the next command: a fresh one for the next operation.
+// Should that fail, the next operation says so; the failure at hand keeps its own message.
+void FtpRemote::recover(CURLcode code) {
+    const CurlFailure failure = CurlFailureOf(code);
+    if (!DataHandshakeDropped(code, transfer()) && failure != CurlFailure::PassiveRefused &&
+        failure != CurlFailure::WeirdReply)
+        return;
     try {
-        code = m_trust ? m_trust->connect(*m_transfer, [this] { return login(*m_transfer); })
-                       : login(*m_transfer);
-    } catch (...) {
-        disconnect();
-        throw;
+        connect();
+    } catch (const KurzError&) {
     }
-    if (code != CURLE_OK)
-        fail(code, FtpStep::Connect, QString());
 }
 
-void FtpRemote::fail(CURLcode code, FtpStep step, const QString& name) {
-    CurlTransfer& t = transfer();
-    if (code == CURLE_ABORTED_BY_CALLBACK && t.cancelled()) {
-        if (step == FtpStep::Connect)
-            disconnect();
-        throw PublishCancelled{};
+// As text: TYPE A right before RETR, and the bytes dropped unless the server took it. Pure-FTPd
+// puts a CR before every LF under TYPE A, also after the CR of a file stored with CR LF: one line
+// end, not a line end and an empty line. As bytes: TYPE I, and SIZE so that libcurl can tell an
+// offset beyond the end (REST alone would not).
+CURLcode FtpRemote::get(CurlTransfer& t, const QByteArray& url, QByteArray& out, Mode mode,
+                        qint64 expectedSize, qint64 offset) {
+    if (mode == Mode::Bytes) {
+        const CommandList binary{QStringLiteral("TYPE I")};
+        curl_easy_setopt(t.handle(), CURLOPT_IGNORE_CONTENT_LENGTH, 0L);
+        const CURLcode code =
+            t.download(url, out, m_options.maxDownloadBytes, binary.get(), expectedSize, offset);
+        curl_easy_setopt(t.handle(), CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+        return code;
     }
-    const QString text = FtpFailureText(code, step, t, m_login.host, name);
-    if (step == FtpStep::Connect)
-        disconnect(); // closes the connection before the failure reaches the caller
-    else if (DataHandshakeDropped(code, t))
-        connect(); // a fresh control connection for the next operation
-    throw FtpError(text);
-}
-
-qint64 FtpRemote::stampedSize(const QString& name) const {
-    return name == m_stampedName && commandCount() == m_stampedAt ? m_stampedSize : -1;
-}
-
-// A table the server says is larger than the limit is refused before RETR (under type A the
-// transfer is never smaller than the file); otherwise its size is the buffer's.
-QByteArray FtpRemote::download(const QString& name) {
-    CurlTransfer& t = transfer();
-    CheckRemoteName(name);
-    const QString tooLarge = QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name);
-    const qint64 expectedSize = stampedSize(name);
-    if (expectedSize > m_options.maxDownloadBytes)
-        throw FtpError(tooLarge);
-    QByteArray bytes;
     const CommandList type{QStringLiteral("TYPE A")};
     const CURLcode code =
-        t.download(url(name), bytes, m_options.maxDownloadBytes, type.get(), expectedSize);
-    if (code == CURLE_WRITE_ERROR && t.downloadTooLarge())
-        throw FtpError(tooLarge);
+        t.download(url, out, m_options.maxDownloadBytes, type.get(), expectedSize);
     if (code != CURLE_OK)
-        fail(code, FtpStep::Get, name);
-    // Pure-FTPd puts a CR before every LF under TYPE A, also after the CR of a file stored with
-    // CR LF: one line end, not a line end and an empty line.
-    bytes.replace("\r\r\n", "\r\n");
-    return bytes;
+        return code;
+    checkTypeA(t);
+    out.replace("\r\r\n", "\r\n");
+    return code;
 }
 
 void FtpRemote::replace(const QByteArray& bytes, const QString& name) {
     CurlTransfer& t = transfer();
     CheckRemoteName(name);
+    if (!m_typeTaken) {
+        const CURLcode code = sendTypeA(t);
+        if (code != CURLE_OK)
+            fail(code, RemoteStep::Put, name);
+    }
     const QString temp = TemporaryName(name);
     const CommandList type{QStringLiteral("TYPE A")};
     const CommandList renameIn{QStringLiteral("RNFR ") + path(temp),
@@ -199,7 +204,7 @@ void FtpRemote::replace(const QByteArray& bytes, const QString& name) {
         t.performEvenIfCancelled(url(QString()), removeTemp.get());
         throw PublishCancelled{};
     }
-    const QString text = FtpFailureText(code, FtpStep::Put, t, m_login.host, name);
+    const QString text = FtpFailureText(code, RemoteStep::Put, t, m_login.host, name);
     // The temporary file goes again where the server still listens.
     t.perform(url(QString()), removeTemp.get());
     throw FtpError(text);
@@ -210,35 +215,35 @@ CURLcode FtpRemote::commands(const CommandList& list, bool evenIfCancelled) {
     const CURLcode code = evenIfCancelled ? t.performEvenIfCancelled(url(QString()), list.get())
                                           : t.perform(url(QString()), list.get());
     if (code != CURLE_OK && code != CURLE_QUOTE_ERROR)
-        fail(code, FtpStep::Other, QString());
+        fail(code, RemoteStep::Other, QString());
     return code;
 }
 
-bool FtpRemote::makeFolder(const QString& name) {
-    CheckRemoteName(name);
-    commands(CommandList{QStringLiteral("*MKD ") + path(name)});
-    return transfer().replies().lastExchange(QStringLiteral("MKD")).code == 257;
-}
-
-bool FtpRemote::removeFolder(const QString& name) {
-    CheckRemoteName(name);
-    commands(CommandList{QStringLiteral("*RMD ") + path(name)}, true);
-    return transfer().replies().lastExchange(QStringLiteral("RMD")).code / 100 == 2;
-}
-
-bool FtpRemote::rename(const QString& from, const QString& to) {
-    CheckRemoteName(from);
-    CheckRemoteName(to);
-    commands(CommandList{QStringLiteral("RNFR ") + path(from), QStringLiteral("RNTO ") + path(to)});
-    return transfer().replies().lastExchange(QStringLiteral("RNTO")).code / 100 == 2;
+bool FtpRemote::send(Command command, const QString& name, const QString& to,
+                     bool evenIfCancelled) {
+    const FtpReplyLog& replies = transfer().replies();
+    switch (command) {
+    case Command::MakeFolder:
+        commands(CommandList{QStringLiteral("*MKD ") + path(name)}, evenIfCancelled);
+        return replies.lastExchange(QStringLiteral("MKD")).code == 257;
+    case Command::RemoveFolder:
+        commands(CommandList{QStringLiteral("*RMD ") + path(name)}, evenIfCancelled);
+        return replies.lastExchange(QStringLiteral("RMD")).code / 100 == 2;
+    case Command::Rename:
+        commands(
+            CommandList{QStringLiteral("RNFR ") + path(name), QStringLiteral("RNTO ") + path(to)},
+            evenIfCancelled);
+        return replies.lastExchange(QStringLiteral("RNTO")).code / 100 == 2;
+    }
+    return false;
 }
 
 // MLST answers for files and folders alike (MDTM often refuses folders); its facts come as the
-// middle line of the reply. A server without MLST (500, 502) leaves unsupported set.
-std::optional<RemoteStamp> FtpRemote::stampByMlst(const QString& name, bool& unsupported) {
+// middle line of the reply. A server without MLST (500, 502) is not asked again.
+std::optional<RemoteStamp> FtpRemote::stampByMlst(const QString& name) {
     commands(CommandList{QStringLiteral("*MLST ") + path(name)});
     const FtpReplyLog::Exchange reply = transfer().replies().lastExchange(QStringLiteral("MLST"));
-    unsupported = reply.code == 500 || reply.code == 502 || reply.code == 0;
+    m_noMlst = reply.code == 500 || reply.code == 502 || reply.code == 0;
     if (reply.code / 100 != 2)
         return std::nullopt;
     return parseFacts(reply.reply);
@@ -256,7 +261,7 @@ std::optional<RemoteStamp> FtpRemote::stampByMdtm(const QString& name) {
     if (code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_FTP_COULDNT_RETR_FILE)
         return std::nullopt;
     if (code != CURLE_OK)
-        fail(code, FtpStep::Other, name);
+        fail(code, RemoteStep::Other, name);
     return t.fileStamp();
 }
 
@@ -268,30 +273,22 @@ std::optional<RemoteStamp> FtpRemote::stampByList(const QString& name) {
     const CURLcode code =
         transfer().download(url(QString()), listing, m_options.maxDownloadBytes, type.get());
     if (code != CURLE_OK)
-        fail(code, FtpStep::Other, name);
+        fail(code, RemoteStep::Other, name);
     return ListedStamp(listing, name, QDateTime::currentDateTimeUtc());
 }
 
 std::optional<RemoteStamp> FtpRemote::stamp(const QString& name) {
     CheckRemoteName(name);
-    bool unsupported = false;
-    std::optional<RemoteStamp> stamp = stampByMlst(name, unsupported);
-    if (unsupported) {
+    std::optional<RemoteStamp> stamp;
+    if (!m_noMlst)
+        stamp = stampByMlst(name);
+    if (m_noMlst) {
         stamp = stampByMdtm(name);
         if (!stamp)
             stamp = stampByList(name);
     }
-    m_stampedName = name;
-    m_stampedSize = stamp ? stamp->size : -1;
-    m_stampedAt = commandCount();
+    stamped(name, stamp);
     return stamp;
-}
-
-void FtpRemote::disconnect() noexcept {
-    if (!m_transfer)
-        return;
-    m_commandsBefore += m_transfer->replies().commandCount();
-    m_transfer.reset();
 }
 
 } // namespace kurz

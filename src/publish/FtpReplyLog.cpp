@@ -30,7 +30,6 @@ void FtpReplyLog::commandSent(const char* data, size_t size) {
     const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
     m_lastCommand = QString::fromLatin1(line.left(line.indexOf(' '))).toUpper();
     m_exchanges.append(Exchange{m_lastCommand, 0, QString()});
-    ++m_commandCount;
 }
 
 void FtpReplyLog::replyLine(const char* data, size_t size) {

@@ -18,7 +18,7 @@ class FtpReplyLog {
         QString reply;
     };
 
-    // Forgets what one operation saw; the command count stays.
+    // Forgets what one operation saw.
     void reset();
     void commandSent(const char* data, size_t size);
     void replyLine(const char* data, size_t size);
@@ -29,8 +29,6 @@ class FtpReplyLog {
     const QString& lastCommand() const { return m_lastCommand; }
     // The last exchange of the command name; a default one when it was not sent.
     Exchange lastExchange(const QString& command) const;
-    // Every command sent since the log was made.
-    int commandCount() const { return m_commandCount; }
 
   private:
     void finish();
@@ -40,7 +38,6 @@ class FtpReplyLog {
     QByteArray m_current;
     QByteArray m_multiCode;
     QList<Exchange> m_exchanges;
-    int m_commandCount = 0;
 };
 
 // A reply or library text made safe to show (ShownText), at most 300 characters.

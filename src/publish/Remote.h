@@ -1,10 +1,12 @@
 #pragma once
 
 #include "HostSetting.h"
+#include "RemoteErrors.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -48,8 +50,8 @@ struct RemoteHooks {
     // Bytes moved of the current download or upload; total is -1 where unknown.
     std::function<void(qint64 done, qint64 total)> progress;
     // Set from any thread; the Remote then throws PublishCancelled. The one promise on the delay:
-    // libcurl's work is polled every 20 ms (CurlTransfer), a wait for a taken lock every 50 ms
-    // (RemoteLock); a single libcurl round in between may take longer.
+    // libcurl's work is polled at least every 20 ms (CurlTransfer), a wait for a taken lock every
+    // 50 ms (RemoteLock); a single libcurl round in between may take longer.
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -91,8 +93,21 @@ class Remote {
 
     // Connects and logs in; trust questions are asked here, before the password is sent.
     virtual void connect() = 0;
-    // The file's bytes exactly as the server sent them.
+    // The file's bytes exactly as the server sent them (FTP kinds: as text, TYPE A).
     virtual QByteArray download(const QString& name) = 0;
+    // The bytes of a file from offset on, as stored (FTP kinds: binary, TYPE I, then SIZE and
+    // REST; SFTP: a seek), for files that only grow, such as a log: offset counts the bytes read
+    // before. name may lie in a folder below the table's ("config.php.stats/2026-12.log"; every
+    // part checked as a name, no "." or ".."). An offset equal to the size gives an empty result;
+    // nullopt when the file is now shorter than offset (it was replaced: read it again from 0).
+    // A missing file fails as download() does; namesIn() tells which files there are. Up to
+    // RemoteOptions::maxDownloadBytes; cancel, progress and deadline as in download().
+    virtual std::optional<QByteArray> downloadFrom(const QString& name, qint64 offset) = 0;
+    // The names in folder, a folder in the table's folder (one name, checked as every name), in
+    // the server's order: files and folders alike, without "." and ".." and without names holding a
+    // control character. A missing folder gives an empty list. Cancel and deadline as in
+    // download().
+    virtual QStringList namesIn(const QString& folder) = 0;
     // Replaces name by bytes: the remote file is the old whole one or the new whole one; no
     // temporary file stays behind after a failure the client can still act on.
     virtual void replace(const QByteArray& bytes, const QString& name) = 0;

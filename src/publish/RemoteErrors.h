@@ -8,9 +8,20 @@ namespace kurz {
 // whole one or the new whole one.
 struct PublishCancelled {};
 
+// A failure of the FTP kinds (classic, passive, FTPES: FtpRemote, TlsTrust); the message is
+// German and never holds the password.
+class FtpError : public KurzError {
+    using KurzError::KurzError;
+};
+
 // A failure of the SFTP kind (SftpRemote); the message is German and never holds the password.
 class SftpError : public KurzError {
     using KurzError::KurzError;
+};
+
+// An SFTP server showed another host key than the trusted one: perhaps someone poses as it.
+class HostKeyChangedError : public SftpError {
+    using SftpError::SftpError;
 };
 
 // A failure shared by every connection kind before a server is asked (a file name that cannot

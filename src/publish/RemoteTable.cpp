@@ -56,6 +56,9 @@ class TableChange {
                 m_events.note(QString::fromUtf16(tabletext::TableChanged));
             }
             if (tryOnce(change)) {
+                if (m_events.tableUp) {
+                    m_events.tableUp();
+                }
                 lock.release();
                 step(PublishStep::Done);
                 return;

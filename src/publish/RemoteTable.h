@@ -40,6 +40,10 @@ class TableChangedTooOftenError : public RemoteTableError {
 // Reports of a change in progress, called on the thread that runs it.
 struct TableChangeEvents {
     std::function<void(PublishStep)> step;
+    // The new table is in place on the server: the change has succeeded, and the short link
+    // works. Comes before the lock is released and the connection closed (PublishStep::Done
+    // after them), so that the user need not wait for those.
+    std::function<void()> tableUp;
     // A line for the status label: "Warte auf einen anderen Upload …", a stale lock removed, no
     // lock possible on this account.
     std::function<void(const QString&)> note;

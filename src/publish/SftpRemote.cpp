@@ -14,8 +14,8 @@ namespace {
 
 // The German message for a failed libcurl operation over SFTP. what: "Die Datei „config.php“
 // kann nicht gelesen werden" and the like, for refusals of the server.
-QString failureText(CURLcode code, const CurlTransfer& transfer, const HostSetting& host,
-                    const QString& what) {
+QString sftpFailureText(CURLcode code, const CurlTransfer& transfer, const HostSetting& host,
+                        const QString& what) {
     switch (CurlFailureOf(code)) {
     case CurlFailure::LoginDenied:
         return QStringLiteral("Anmeldung abgelehnt: Anmeldename oder Passwort stimmt nicht.");
@@ -31,7 +31,7 @@ QString failureText(CURLcode code, const CurlTransfer& transfer, const HostSetti
     case CurlFailure::ConnectFailed:
     case CurlFailure::TimedOut:
     case CurlFailure::Interrupted:
-        return FtpFailureText(code, FtpStep::Other, transfer, host, QString());
+        return FtpFailureText(code, RemoteStep::Other, transfer, host, QString());
     default:
         return WithReply(QStringLiteral("Die SFTP-Verbindung ist gescheitert"),
                          transfer.errorText().isEmpty()
@@ -50,16 +50,8 @@ QString quoted(const QString& path) {
 } // namespace
 
 SftpRemote::SftpRemote(Login login, RemoteOptions options, RemoteHooks hooks)
-    : m_login(std::move(login)), m_options(std::move(options)), m_hooks(std::move(hooks)),
+    : CurlRemote(std::move(login), std::move(options), std::move(hooks), "sftp", "~/"),
       m_trust(m_login.host, m_options, m_hooks) {}
-
-SftpRemote::~SftpRemote() {
-    disconnect();
-}
-
-QByteArray SftpRemote::url(const QString& name) const {
-    return RemoteUrl("sftp", m_login.host, "~/", name);
-}
 
 // Quote commands take paths literally when quoted (no "/~/"): the login folder comes from the
 // server.
@@ -73,7 +65,6 @@ QString SftpRemote::quotedPath(const QString& name) const {
 void SftpRemote::setOptions(CurlTransfer& transfer) {
     CURL* h = transfer.handle();
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "sftp");
-    SetLogin(transfer, m_login);
     // Many hosters offer password login only as keyboard-interactive.
     curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
                      long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
@@ -85,53 +76,48 @@ void SftpRemote::setOptions(CurlTransfer& transfer) {
     m_trust.install(h);
 }
 
-CurlTransfer& SftpRemote::transfer() {
-    if (!m_transfer)
-        throw SftpError(QStringLiteral("Keine Verbindung zum Server."));
-    return *m_transfer;
+CURLcode SftpRemote::logIn(CurlTransfer& transfer) {
+    const CURLcode code = transfer.perform(url(QString()));
+    if (code != CURLE_OK)
+        return code;
+    const char* home = nullptr;
+    curl_easy_getinfo(transfer.handle(), CURLINFO_FTP_ENTRY_PATH, &home);
+    m_home = home ? QString::fromUtf8(home) : QStringLiteral("/");
+    return code;
 }
 
-void SftpRemote::fail(CURLcode code, const QString& what) {
+QString SftpRemote::failureText(CURLcode code, RemoteStep step, const QString& name) const {
+    return sftpFailureText(code, *openTransfer(), m_login.host, RefusedWhat(step, name));
+}
+
+// A refused host key is the message of a failed login.
+std::exception_ptr SftpRemote::errorOf(RemoteStep step, const QString& text) const {
+    if (step == RemoteStep::Connect && m_trust.keyChanged())
+        return std::make_exception_ptr(HostKeyChangedError(m_trust.refusal()));
+    if (step == RemoteStep::Connect && !m_trust.refusal().isEmpty())
+        return std::make_exception_ptr(SftpError(m_trust.refusal()));
+    return std::make_exception_ptr(SftpError(text));
+}
+
+void SftpRemote::failWith(CURLcode code, const QString& what) {
     CurlTransfer& t = transfer();
     if (code == CURLE_ABORTED_BY_CALLBACK && t.cancelled())
         throw PublishCancelled{};
-    throw SftpError(failureText(code, t, m_login.host, what));
+    throw SftpError(sftpFailureText(code, t, m_login.host, what));
 }
 
-void SftpRemote::connect() {
-    disconnect();
-    if (LoginUnsendable(m_login))
-        throw SftpError(QStringLiteral("Anmeldename oder Passwort enthält unzulässige Zeichen."));
-    m_transfer = std::make_unique<CurlTransfer>(m_hooks);
-    setOptions(*m_transfer);
-    const CURLcode code = m_transfer->perform(url(QString()));
-    if (code != CURLE_OK) {
-        const QString refusal = m_trust.refusal();
-        const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK && m_transfer->cancelled();
-        const QString text = failureText(code, *m_transfer, m_login.host,
-                                         QStringLiteral("Die Anmeldung ist gescheitert"));
-        disconnect();
-        if (cancelled)
-            throw PublishCancelled{};
-        if (m_trust.keyChanged())
-            throw HostKeyChangedError(refusal);
-        throw SftpError(refusal.isEmpty() ? text : refusal);
+// An offset beyond the end is found by a stat first: libcurl 7.88 would fail the resume with the
+// remote file left open, its handle never freed.
+CURLcode SftpRemote::get(CurlTransfer& t, const QByteArray& url, QByteArray& out, Mode mode,
+                         qint64 expectedSize, qint64 offset) {
+    if (offset > 0) {
+        const CURLcode code = statOf(url);
+        if (code != CURLE_OK)
+            return code;
+        if (t.fileStamp().size >= 0 && t.fileStamp().size < offset)
+            return CURLE_BAD_DOWNLOAD_RESUME;
     }
-    const char* home = nullptr;
-    curl_easy_getinfo(m_transfer->handle(), CURLINFO_FTP_ENTRY_PATH, &home);
-    m_home = home ? QString::fromUtf8(home) : QStringLiteral("/");
-}
-
-QByteArray SftpRemote::download(const QString& name) {
-    CurlTransfer& t = transfer();
-    CheckRemoteName(name);
-    QByteArray bytes;
-    const CURLcode code = t.download(url(name), bytes, m_options.maxDownloadBytes, nullptr);
-    if (code == CURLE_WRITE_ERROR && t.downloadTooLarge())
-        throw SftpError(QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name));
-    if (code != CURLE_OK)
-        fail(code, QStringLiteral("Die Datei „%1“ kann nicht gelesen werden").arg(name));
-    return bytes;
+    return CurlRemote::get(t, url, out, mode, expectedSize, offset);
 }
 
 bool SftpRemote::command(const QString& name, const QStringList& paths, bool evenIfCancelled) {
@@ -145,18 +131,18 @@ bool SftpRemote::command(const QString& name, const QStringList& paths, bool eve
     if (code == CURLE_QUOTE_ERROR)
         return false;
     if (code != CURLE_OK)
-        fail(code, QStringLiteral("Der Befehl %1 ist gescheitert").arg(name));
+        failWith(code, QStringLiteral("Der Befehl %1 ist gescheitert").arg(name));
     return true;
 }
 
 void SftpRemote::replace(const QByteArray& bytes, const QString& name) {
     CurlTransfer& t = transfer();
     CheckRemoteName(name);
-    const QString what = QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden").arg(name);
+    const QString what = RefusedWhat(RemoteStep::Put, name);
     const QString temp = TemporaryName(name);
     const CURLcode code = t.upload(url(temp), bytes, nullptr, nullptr);
     if (code != CURLE_OK) {
-        const QString text = failureText(code, t, m_login.host, what);
+        const QString text = sftpFailureText(code, t, m_login.host, what);
         const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK && t.cancelled();
         try {
             // What arrived of the table goes again, even though the user stopped.
@@ -196,16 +182,23 @@ std::optional<RemoteStamp> SftpRemote::stamp(const QString& name) {
         // A folder removed in between (a lock released) is gone, as it would be for a file;
         // libcurl may then list nothing without a time.
         code = statOf(url(name) + '/');
-        if (code == CURLE_OK)
-            return RemoteStamp{-1, t.fileStamp().modified};
+        if (code == CURLE_OK) {
+            const RemoteStamp folder{-1, t.fileStamp().modified};
+            stamped(name, folder);
+            return folder;
+        }
         if (code != CURLE_REMOTE_FILE_NOT_FOUND)
             code = CURLE_REMOTE_ACCESS_DENIED;
     }
-    if (code == CURLE_REMOTE_FILE_NOT_FOUND)
+    if (code == CURLE_REMOTE_FILE_NOT_FOUND) {
+        stamped(name, std::nullopt);
         return std::nullopt;
+    }
     if (code != CURLE_OK)
-        fail(code, QStringLiteral("„%1“ kann nicht geprüft werden").arg(name));
-    return t.fileStamp();
+        failWith(code, QStringLiteral("„%1“ kann nicht geprüft werden").arg(name));
+    const RemoteStamp stamp = t.fileStamp();
+    stamped(name, stamp);
+    return stamp;
 }
 
 CURLcode SftpRemote::statOf(const QByteArray& url) {
@@ -217,24 +210,17 @@ CURLcode SftpRemote::statOf(const QByteArray& url) {
     return code;
 }
 
-bool SftpRemote::makeFolder(const QString& name) {
-    CheckRemoteName(name);
-    return command(QStringLiteral("mkdir"), {name});
-}
-
-bool SftpRemote::removeFolder(const QString& name) {
-    CheckRemoteName(name);
-    return command(QStringLiteral("rmdir"), {name}, true);
-}
-
-bool SftpRemote::rename(const QString& from, const QString& to) {
-    CheckRemoteName(from);
-    CheckRemoteName(to);
-    return command(QStringLiteral("rename"), {from, to});
-}
-
-void SftpRemote::disconnect() noexcept {
-    m_transfer.reset();
+bool SftpRemote::send(Command command, const QString& name, const QString& to,
+                      bool evenIfCancelled) {
+    switch (command) {
+    case Command::MakeFolder:
+        return this->command(QStringLiteral("mkdir"), {name}, evenIfCancelled);
+    case Command::RemoveFolder:
+        return this->command(QStringLiteral("rmdir"), {name}, evenIfCancelled);
+    case Command::Rename:
+        return this->command(QStringLiteral("rename"), {name, to}, evenIfCancelled);
+    }
+    return false;
 }
 
 } // namespace kurz

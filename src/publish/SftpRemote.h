@@ -1,10 +1,7 @@
 #pragma once
 
-#include "CurlTransfer.h"
-#include "Remote.h"
+#include "CurlRemote.h"
 #include "SshTrust.h"
-
-#include <memory>
 
 namespace kurz {
 
@@ -17,36 +14,33 @@ namespace kurz {
 // upload under a temporary name, rename the old file aside, rename the new one in, delete the
 // old one. When a step in between fails, the old file is put back; when even that fails, the
 // message says where it is.
-class SftpRemote : public Remote {
+class SftpRemote : public CurlRemote {
   public:
     SftpRemote(Login login, RemoteOptions options, RemoteHooks hooks);
-    ~SftpRemote() override;
 
-    void connect() override;
-    QByteArray download(const QString& name) override;
     void replace(const QByteArray& bytes, const QString& name) override;
     std::optional<RemoteStamp> stamp(const QString& name) override;
-    bool makeFolder(const QString& name) override;
-    bool removeFolder(const QString& name) override;
-    bool rename(const QString& from, const QString& to) override;
-    void disconnect() noexcept override;
 
   private:
-    QByteArray url(const QString& name) const;
+    void setOptions(CurlTransfer& transfer) override;
+    bool send(Command command, const QString& name, const QString& to,
+              bool evenIfCancelled) override;
+    CURLcode logIn(CurlTransfer& transfer) override;
+    CURLcode get(CurlTransfer& transfer, const QByteArray& url, QByteArray& out, Mode mode,
+                 qint64 expectedSize, qint64 offset) override;
+    QString failureText(CURLcode code, RemoteStep step, const QString& name) const override;
+    std::exception_ptr errorOf(RemoteStep step, const QString& text) const override;
+
     QString quotedPath(const QString& name) const;
-    CurlTransfer& transfer();
-    void setOptions(CurlTransfer& transfer);
-    [[noreturn]] void fail(CURLcode code, const QString& what);
+    // Throws PublishCancelled after a cancel, otherwise an SftpError: what (a refusal's first
+    // half) with the reason.
+    [[noreturn]] void failWith(CURLcode code, const QString& what);
     // Asks for the time (and size) of url; the answer is in transfer().fileStamp().
     CURLcode statOf(const QByteArray& url);
     // One SFTP quote command ("rename", "rm", "mkdir", "rmdir"); false when the server refused.
     bool command(const QString& name, const QStringList& paths, bool evenIfCancelled = false);
 
-    Login m_login;
-    RemoteOptions m_options;
-    RemoteHooks m_hooks;
     SshTrust m_trust;
-    std::unique_ptr<CurlTransfer> m_transfer;
     QString m_home;
 };
 

@@ -4,6 +4,7 @@
 #include "HandlerGuard.h"
 #include "KurzError.h"
 #include "RecordingDialogs.h"
+#include "RemoteErrors.h"
 
 #include <QtTest>
 #include <new>

@@ -79,6 +79,27 @@ class FakeRemote : public Remote {
         }
         return entries[name].bytes;
     }
+    std::optional<QByteArray> downloadFrom(const QString& name, qint64 offset) override {
+        enter(QStringLiteral("downloadFrom %1 %2").arg(name).arg(offset));
+        if (!has(name) || entries[name].folder) {
+            throw FtpError(QStringLiteral("550 %1: Datei nicht gefunden.").arg(name));
+        }
+        if (offset > entries[name].bytes.size()) {
+            return std::nullopt;
+        }
+        return entries[name].bytes.mid(offset);
+    }
+    // Entries are named "folder/name" for files in a folder.
+    QStringList namesIn(const QString& folder) override {
+        enter(QStringLiteral("namesIn ") + folder);
+        QStringList names;
+        for (const auto& [name, entry] : entries) {
+            if (name.startsWith(folder + QLatin1Char('/'))) {
+                names.append(name.mid(folder.size() + 1));
+            }
+        }
+        return names;
+    }
     void replace(const QByteArray& bytes, const QString& name) override {
         enter(QStringLiteral("replace ") + name);
         putFile(name, bytes);

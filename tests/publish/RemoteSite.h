@@ -56,6 +56,11 @@ inline QList<ServerKind> EveryServerKind() {
     return all;
 }
 
+// As EveryServerKind, and the classic kind (active FTP) on pyftpdlib first.
+inline QList<ServerKind> EveryServerKindWithClassic() {
+    return QList<ServerKind>{{-1, ConnectionKind::ClassicFtp}} + EveryServerKind();
+}
+
 // One connection kind against a real server on 127.0.0.1: by default passive FTP and FTPES on
 // pyftpdlib, SFTP on asyncssh with OpenSSH's sftp-server; with a software, that server.
 // Known-hosts files live in a temporary folder; the trust question is answered by `trust` and
@@ -86,6 +91,8 @@ struct RemoteSite {
     }
 
     QString hostSetting(const QString& folderPart = QString()) const {
+        if (kind == ConnectionKind::ClassicFtp)
+            return server->host(); // name and port only
         static const char* const prefixes[] = {"", "ftp://", "ftpes://", "sftp://"};
         return QString::fromLatin1(prefixes[int(kind)]) + server->host() + QLatin1Char('/') +
                folderPart;

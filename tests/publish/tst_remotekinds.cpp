@@ -8,9 +8,11 @@
 #include "KurzError.h"
 #include "RemoteSite.h"
 #include "RemoteTable.h"
+#include "ScriptedFtpServer.h"
 #include "TextLineList.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kurz;
@@ -25,9 +27,9 @@ const QString Table = QStringLiteral("config.php");
 const QString Entry = QStringLiteral("$conf['neu'] = \"https://example.org/neu\";");
 const QByteArray OldTable = "<?php\r\n$conf['alt'] = \"https://example.org/alt\";\r\n?>\r\n";
 
-void addServerKinds() {
+void addServerKinds(const QList<ServerKind>& kinds = EveryServerKind()) {
     QTest::addColumn<ServerKind>("serverKind");
-    for (const ServerKind& site : EveryServerKind())
+    for (const ServerKind& site : kinds)
         QTest::newRow(site.label().constData()) << site;
 }
 
@@ -51,6 +53,13 @@ QByteArray sentForm(const ServerKind& site, QByteArray bytes) {
         return bytes;
     return bytes.replace("\r\n", "\n").replace("\n", "\r\n");
 }
+
+// A month's click log as the resolver appends it: LF line ends, with a CR LF, a lone CR and
+// bytes above 127 in it, which a transfer as text would change.
+const QByteArray ClickLog = "2026-12-01 10\tabc\tP\n2026-12-01 11\tdef\tR\texample.org\r\n"
+                            "2026-12-02 09\t\xC3\xA4\tP\r2026-12-02 10\tabc\tP\n";
+const QString Stats = QStringLiteral("config.php.stats");
+const QString MonthLog = QStringLiteral("config.php.stats/2026-12.log");
 
 // A table of about 8 MB: its upload is still running when the first progress report comes.
 QByteArray bigTable() {
@@ -209,6 +218,140 @@ class TestRemoteKinds : public QObject {
         QCOMPARE(site.server->fileContent(QStringLiteral("k/") + Table),
                  storedForm(serverKind, "<?php\r\n$conf['k'] = \"x\";\r\n?>\r\n"));
         QCOMPARE(site.server->fileContent(Table), OldTable);
+    }
+
+    // A log read in parts, as the click statistics read it: from an offset on, byte for byte
+    // (never as text), empty at its end, nullopt before its end when it was replaced by a
+    // shorter one; new lines appended are read alone. A missing file fails with the download's
+    // message. In between, the table still downloads as text on the same connection.
+    void downloadFromOffset_data() { addServerKinds(EveryServerKindWithClassic()); }
+    void downloadFromOffset() {
+        QFETCH(ServerKind, serverKind);
+        RemoteSite site(serverKind);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        QVERIFY(QDir(site.server->webDir()).mkdir(Stats));
+        site.server->setFileContent(Table, OldTable);
+        site.server->setFileContent(MonthLog, ClickLog);
+        auto remote = site.remote();
+        remote->connect();
+
+        const struct {
+            qint64 offset;
+            std::optional<QByteArray> expected;
+        } reads[] = {
+            {0, ClickLog},
+            {1, ClickLog.mid(1)},
+            {50, ClickLog.mid(50)},
+            {ClickLog.size() - 1, ClickLog.right(1)},
+            {ClickLog.size(), QByteArray()},
+            {ClickLog.size() + 1, std::nullopt},
+            {ClickLog.size() + 4096, std::nullopt},
+        };
+        for (const auto& read : reads) {
+            const std::optional<QByteArray> got = remote->downloadFrom(MonthLog, read.offset);
+            QVERIFY2(got == read.expected,
+                     qPrintable(QStringLiteral("offset %1: %2")
+                                    .arg(read.offset)
+                                    .arg(got ? QString::fromLatin1(got->toHex())
+                                             : QStringLiteral("nullopt"))));
+        }
+        QCOMPARE(remote->download(Table), sentForm(serverKind, OldTable));
+
+        const QByteArray more = "2026-12-03 08\tneu\tP\n";
+        site.server->setFileContent(MonthLog, ClickLog + more);
+        QCOMPARE(remote->downloadFrom(MonthLog, ClickLog.size()), std::optional<QByteArray>(more));
+
+        const QString missing = failureOf([&] { remote->downloadFrom(Stats + "/2026-11.log", 0); });
+        QVERIFY2(missing.startsWith(QStringLiteral(
+                     "Die Datei „config.php.stats/2026-11.log“ kann nicht gelesen werden")),
+                 qPrintable(missing));
+        QCOMPARE(remote->download(Table), sentForm(serverKind, OldTable));
+        remote->disconnect();
+    }
+
+    // A log that grows between SIZE and RETR (a click meanwhile): the read ends where SIZE
+    // said, a whole prefix and no failure, and the next read from there brings the new record.
+    // Scripted: no real server lets a test append at that moment (the script appends after
+    // every SIZE).
+    void downloadFromGrowingLog() {
+        ScriptedFtpServer server(QStringLiteral("grows-after-size"));
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        const QString log = QStringLiteral("2026-12.log");
+        server.setFileContent(log, ClickLog);
+        RemoteOptions options;
+        options.listenMs = 2000;
+        options.replyMs = 5000;
+        auto remote = MakeRemote(
+            Login{ParseHostSetting(server.host()), server.user(), server.password()}, options, {});
+        remote->connect();
+        QCOMPARE(remote->downloadFrom(log, 10), std::optional<QByteArray>(ClickLog.mid(10)));
+        QCOMPARE(remote->downloadFrom(log, ClickLog.size()),
+                 std::optional<QByteArray>("2026-12-03 08\tneu\tP\n"));
+        remote->disconnect();
+        QVERIFY(server.commands().contains(QStringLiteral("REST 10")));
+    }
+
+    // The names in a folder beside the table: every file, "." and ".." left out, nothing of
+    // the folder's path; an empty or missing folder gives none, and the connection goes on.
+    void namesInFolder_data() { addServerKinds(EveryServerKindWithClassic()); }
+    void namesInFolder() {
+        QFETCH(ServerKind, serverKind);
+        RemoteSite site(serverKind);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        QVERIFY(QDir(site.server->webDir()).mkdir(Stats));
+        QVERIFY(QDir(site.server->webDir()).mkdir(QStringLiteral("leer")));
+        site.server->setFileContent(Table, OldTable);
+        const QStringList logs{QStringLiteral("2026-11.log"), QStringLiteral("2026-12.log"),
+                               QStringLiteral("alt und \u00e4.log")};
+        for (const QString& log : logs)
+            site.server->setFileContent(Stats + QLatin1Char('/') + log, ClickLog);
+        auto remote = site.remote();
+        remote->connect();
+
+        QStringList names = remote->namesIn(Stats);
+        names.sort();
+        QCOMPARE(names, logs);
+        QCOMPARE(remote->namesIn(QStringLiteral("leer")), QStringList());
+        QCOMPARE(remote->namesIn(QStringLiteral("fehlt")), QStringList());
+        QCOMPARE(remote->download(Table), sentForm(serverKind, OldTable));
+        remote->disconnect();
+    }
+
+    // Names that would leave the table's folder are refused before anything is sent.
+    void pathTricksRefused_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("name");
+        for (const char* operation : {"downloadFrom", "namesIn"}) {
+            for (const char* name :
+                 {"..", ".", "", "/etc", "config.php.stats/../..", "a//b", "a/\n/b"})
+                QTest::addRow("%s \"%s\"", operation,
+                              QByteArray(name).replace('\n', "\\n").constData())
+                    << operation << name;
+        }
+        QTest::addRow("namesIn a/b") << "namesIn"
+                                     << "config.php.stats/2026";
+    }
+    void pathTricksRefused() {
+        QFETCH(QString, operation);
+        QFETCH(QString, name);
+        RemoteSite site(ConnectionKind::PassiveFtp);
+        QVERIFY2(site.server->isRunning(), qPrintable(site.server->errorString()));
+        auto remote = site.remote();
+        remote->connect();
+        try {
+            if (operation == QLatin1String("namesIn"))
+                remote->namesIn(name);
+            else
+                remote->downloadFrom(name, 0);
+            QFAIL("sent");
+        } catch (const TransferError& refused) {
+            QVERIFY(refused.message().startsWith(QStringLiteral("Der Dateiname")));
+        }
+        remote->disconnect();
+        const QStringList sent = site.server->commands();
+        for (const char* command : {"NLST", "RETR", "SIZE", "REST"})
+            QVERIFY2(sent.filter(QRegularExpression(QStringLiteral("^") + command)).isEmpty(),
+                     qPrintable(sent.join(QLatin1Char('|'))));
     }
 
     // What the lock builds on: a folder made once only, its server time, rename, removal.

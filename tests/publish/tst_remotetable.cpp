@@ -28,6 +28,12 @@ struct Run {
     QStringList notes;
     int changes = 0;
     kurz::TableChangeOptions options;
+    // tableUp: how often it came, the Remote's log and the steps at that moment, and what the
+    // test does then.
+    int tablesUp = 0;
+    QStringList logAtTableUp;
+    QList<PublishStep> stepsAtTableUp;
+    std::function<void()> atTableUp;
 
     Run() {
         options.lockWait = std::chrono::milliseconds(200);
@@ -38,6 +44,14 @@ struct Run {
         kurz::TableChangeEvents events;
         events.step = [this](PublishStep step) { steps.append(step); };
         events.note = [this](const QString& note) { notes.append(note); };
+        events.tableUp = [this, &remote] {
+            ++tablesUp;
+            logAtTableUp = remote.log;
+            stepsAtTableUp = steps;
+            if (atTableUp) {
+                atTableUp();
+            }
+        };
         kurz::ChangeRemoteTable(
             remote,
             [this](const QByteArray&, kurz::TextLineList& table) {
@@ -68,6 +82,8 @@ class TestRemoteTable : public QObject {
 
   private slots:
     void publishes();
+    void tableUpBeforeUnlock_data();
+    void tableUpBeforeUnlock();
     void failingStep_data();
     void failingStep();
     void changeRefuses();
@@ -111,6 +127,35 @@ void TestRemoteTable::publishes() {
     QVERIFY(run.notes.isEmpty());
     QVERIFY(remote.folders().isEmpty());
     QVERIFY(!remote.connected);
+}
+
+void TestRemoteTable::tableUpBeforeUnlock_data() {
+    QTest::addColumn<bool>("cancelAtTableUp");
+    QTest::newRow("publish goes on") << false;
+    // The window says "Fertig" at tableUp; a cancel from then on (the window closed) still
+    // releases the lock and is no failure: the table is up.
+    QTest::newRow("cancel at tableUp") << true;
+}
+
+// The new table is reported once, right after the replace, while the lock is still held and the
+// connection open; the unlock and disconnect follow, and Done after them.
+void TestRemoteTable::tableUpBeforeUnlock() {
+    QFETCH(bool, cancelAtTableUp);
+    FakeRemote remote = remoteWithTable();
+    Run run;
+    if (cancelAtTableUp) {
+        run.atTableUp = [&remote] { remote.cancelled->store(true); };
+    }
+    run(remote);
+
+    QCOMPARE(run.tablesUp, 1);
+    QCOMPARE(run.logAtTableUp.last(), QStringLiteral("replace config.php"));
+    QCOMPARE(remote.log.mid(run.logAtTableUp.size()),
+             QStringList({"removeFolder config.php.lock", "disconnect"}));
+    QVERIFY(remote.has(Lock) == false);
+    QCOMPARE(run.stepsAtTableUp.last(), PublishStep::Upload);
+    QCOMPARE(run.steps.last(), PublishStep::Done);
+    QCOMPARE(remote.bytes(Table), withNewLine(StartTable));
 }
 
 void TestRemoteTable::failingStep_data() {
@@ -161,6 +206,7 @@ void TestRemoteTable::failingStep() {
     QVERIFY(remote.folders().isEmpty());
     QVERIFY(!remote.connected);
     QVERIFY(!run.steps.contains(PublishStep::Done));
+    QCOMPARE(run.tablesUp, 0);
 }
 
 void TestRemoteTable::changeRefuses() {
@@ -197,6 +243,7 @@ void TestRemoteTable::cancel() {
     QCOMPARE(remote.bytes(Table), StartTable);
     QVERIFY(remote.folders().isEmpty());
     QVERIFY(!remote.connected);
+    QCOMPARE(run.tablesUp, 0);
 }
 
 // Another publisher holds the lock beyond the wait: one note, then the error of step Lock;
@@ -413,6 +460,7 @@ void TestRemoteTable::tableChangedUnderUs() {
     QCOMPARE(run.notes, QStringList{text(kurz::tabletext::TableChanged)});
     QCOMPARE(remote.bytes(Table), withNewLine(foreign));
     QCOMPARE(remote.log.count("replace config.php"), 1);
+    QCOMPARE(run.tablesUp, 1);
 }
 
 void TestRemoteTable::tableChangesEveryTime() {

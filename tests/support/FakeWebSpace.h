@@ -138,6 +138,32 @@ class WebSpaceRemote : public Remote {
         report(bytes.size());
         return bytes;
     }
+    std::optional<QByteArray> downloadFrom(const QString& name, qint64 offset) override {
+        enter(QStringLiteral("downloadFrom"), name);
+        std::lock_guard lock(m_web.mutex);
+        requireConnection();
+        if (!m_web.files.contains(name)) {
+            throw FtpError(QStringLiteral("550 ") + name + QStringLiteral(": not found"));
+        }
+        const QByteArray bytes = m_web.files.value(name);
+        if (offset > bytes.size()) {
+            return std::nullopt;
+        }
+        report(bytes.size() - offset);
+        return bytes.mid(offset);
+    }
+    // Files in a folder are named "folder/name".
+    QStringList namesIn(const QString& folder) override {
+        std::lock_guard lock(m_web.mutex);
+        requireConnection();
+        QStringList names;
+        for (const QString& name : m_web.files.keys()) {
+            if (name.startsWith(folder + QLatin1Char('/'))) {
+                names.append(name.mid(folder.size() + 1));
+            }
+        }
+        return names;
+    }
     void replace(const QByteArray& bytes, const QString& name) override {
         enter(QStringLiteral("replace"), name);
         std::lock_guard lock(m_web.mutex);

@@ -455,8 +455,45 @@ def refuse_temporary_store(text):
     return handler
 
 
+# The record a click appends to a log between the client's SIZE and its RETR.
+GROWN_RECORD = b"2026-12-03 08\tneu\tP\n"
+
+
+def size_then_grow(session, argument):
+    """Answers SIZE with the file's size, then the file grows by GROWN_RECORD."""
+    path = session.path(argument)
+    if not os.path.isfile(path):
+        session.reply("550 %s: No such file or directory." % argument)
+        return
+    session.reply("213 %d" % os.path.getsize(path))
+    with open(path, "ab") as f:
+        f.write(GROWN_RECORD)
+
+
+def restart_at(session, argument):
+    """REST: the next RETR starts at this byte."""
+    session.restart = int(argument)
+    session.reply("350 Restarting at %d." % session.restart)
+
+
+def retr_from_restart(session, argument):
+    """RETR from the offset of the last REST."""
+    path = session.path(argument)
+    if not os.path.isfile(path):
+        session.reply("550 %s: No such file or directory." % argument)
+        return
+    with open(path, "rb") as f:
+        data = f.read()[getattr(session, "restart", 0):]
+    session.restart = 0
+    session.reply("150 Opening data connection for %s." % argument)
+    with session.open_data() as data_conn:
+        session.send_data(data_conn, data)
+    session.reply("226 Transfer complete.")
+
+
 SCENARIOS = {
     "normal": {},
+    "grows-after-size": {"SIZE": size_then_grow, "REST": restart_at, "RETR": retr_from_restart},
     "rival-data-connection": {"RETR": rival_data_connection},
     "trickling-data": {"RETR": trickling_data},
     "trickling-upload": {"STOR": trickling_upload},
