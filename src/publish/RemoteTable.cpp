@@ -86,8 +86,9 @@ class TableChange {
     }
 
     // Downloads the table and gives it back changed. Of a large table no more copies are held
-    // than needed: the downloaded bytes go once the change has seen them, the line list before
-    // the upload.
+    // than needed: the line list shares the downloaded bytes, which are left to it once the
+    // change has seen them; it gives them back changed (in place where it can) and holds nothing
+    // during the upload.
     QByteArray changedTable(const std::function<void(const QByteArray&, TextLineList&)>& change) {
         QByteArray bytes =
             inStep(PublishStep::Download, [&] { return m_remote.download(m_options.tableName); });
@@ -97,7 +98,7 @@ class TableChange {
         step(PublishStep::Change);
         change(bytes, table);
         bytes = QByteArray();
-        return table.saveToBytes();
+        return std::move(table).saveToBytes();
     }
 
     void step(PublishStep which) const {
