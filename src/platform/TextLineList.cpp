@@ -354,6 +354,22 @@ bool startsWith(QByteArrayView bytes, const char* mark) {
     return bytes.startsWith(QByteArrayView(mark));
 }
 
+// The byte-order mark a save in encoding begins with.
+QByteArrayView markOf(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return Utf8Mark;
+    case TextEncoding::Utf16LE:
+        return Utf16LEMark;
+    case TextEncoding::Utf16BE:
+        return Utf16BEMark;
+    case TextEncoding::SystemCodePage:
+    case TextEncoding::None:
+        break;
+    }
+    return {};
+}
+
 // Writes lines in one encoding, each followed by CR LF: text encoded, loaded lines in the same
 // encoding as their bytes.
 class LineWriter {
@@ -364,22 +380,7 @@ class LineWriter {
 
     void reserve(qsizetype bytes) { m_out.reserve(bytes); }
 
-    void mark() {
-        switch (m_encoding) {
-        case TextEncoding::Utf8:
-            m_out.append(Utf8Mark);
-            break;
-        case TextEncoding::Utf16LE:
-            m_out.append(Utf16LEMark);
-            break;
-        case TextEncoding::Utf16BE:
-            m_out.append(Utf16BEMark);
-            break;
-        case TextEncoding::SystemCodePage:
-        case TextEncoding::None:
-            break;
-        }
-    }
+    void mark() { m_out.append(markOf(m_encoding)); }
 
     // An unpaired surrogate has no UTF-8 form; Qt's encoder writes U+FFFD for it. Characters the
     // code page cannot hold become their best fit.
@@ -719,7 +720,9 @@ QByteArray TextLineList::saveToBytes() && {
     const std::optional<std::pair<qint64, qint64>> gap =
         oneGap(pieces, m_bodyStart, m_source.size());
     QByteArray saved;
-    if (gap && m_crLfOnly && sourceIn(encoding, page.get()) && m_source.isDetached()) {
+    // The loaded bytes, mark and all, are what the save would write but for the gap.
+    if (gap && m_crLfOnly && sourceIn(encoding, page.get()) && m_source.isDetached() &&
+        QByteArrayView(m_source).first(m_bodyStart) == markOf(encoding)) {
         LineWriter middle(encoding, page);
         for (const TextPiece& piece : pieces) {
             if (piece.own >= 0) {

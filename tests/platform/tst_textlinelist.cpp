@@ -605,6 +605,7 @@ void TestTextLineList::saveToBytes() {
     list.setText(text);
     const QByteArray saved = list.saveToBytes();
     QCOMPARE(saved, expected);
+    QCOMPARE(TextLineList(list).saveToBytes(), expected); // given up
 
     if (!text.contains(QChar(0xDC00))) { // an unpaired surrogate cannot come back
         TextLineList reread;
