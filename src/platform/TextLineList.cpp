@@ -197,7 +197,6 @@ class LineSource {
 
     qsizetype begin() const { return m_begin; }
     qsizetype end() const { return m_end; }
-    int unit() const { return m_unit; }
 
     // The end of the line that starts at start: its break, or the end of the text.
     qsizetype lineEnd(qsizetype start) const {

@@ -4,6 +4,7 @@
 #include "TableLine.h"
 #include "TextLineList.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace kurz {
@@ -42,8 +43,18 @@ bool isBlank(const QString& line) {
     return ClassifyTableLine(line) == TableLineKind::Blank;
 }
 
+// The search for a '<' first spares most lines of a large table the slower search that ignores
+// case.
 bool opensPhp(const QString& line) {
-    return line.contains(u"<?php", Qt::CaseInsensitive);
+    return line.contains(u'<') && line.contains(u"<?php", Qt::CaseInsensitive);
+}
+
+// Whether the line may be return $conf; (TableLineKind::Return), which begins with "return" after
+// blanks: a cheap look at its first character before the line is read whole.
+bool mayReturn(const QString& line) {
+    const auto first =
+        std::find_if(line.begin(), line.end(), [](QChar c) { return c != u' ' && c != u'\t'; });
+    return first != line.end() && (*first == u'r' || *first == u'R');
 }
 
 // PHP reads a file from "<?php" followed by a blank or the end of the line.
@@ -167,8 +178,7 @@ int TableInsertionPoint(const TextLineList& table) {
     // PHP reads no further than return $conf;, so the entry goes before it.
     for (int i = 0; i < last; ++i) {
         const QString line = table.line(i);
-        if (line.contains(u"return", Qt::CaseInsensitive) &&
-            ClassifyTableLine(line) == TableLineKind::Return) {
+        if (mayReturn(line) && ClassifyTableLine(line) == TableLineKind::Return) {
             return i;
         }
     }
