@@ -23,7 +23,7 @@
 // beyond the bytes given; a whole publish and a change of the link list at most 2 times the
 // table. The text line list holds one offset per line beside the downloaded bytes (0.14 times a
 // table of 55-byte lines) and splices a lone change into them in place, so a publish of a table
-// with CR LF stays near 1.2 times; with lone LFs the saved table is a copy (about 2.1 times).
+// with CR LF stays near 1.2 times; with lone LFs the saved table is a copy (about 2 times).
 // Before, the list held one QString per line: 2.8 times the table, 3.8 for a whole publish.
 //
 // Usage: bench_memory [megabytes [step]]   (default 100 MB, every step; a release build shows
