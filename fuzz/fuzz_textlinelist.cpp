@@ -2,7 +2,8 @@
 // again. The lines must come back wherever the encoding can hold them: in UTF-8 and UTF-16
 // always (UTF-8 writes an unpaired surrogate as U+FFFD), in the system code page wherever every
 // character is one of the code page's. The lines are also written in each of the other
-// encodings and read back under the same rule.
+// encodings and read back under the same rule, and a line inserted into the loaded list must
+// save as the same lines written anew.
 
 #include "FuzzSupport.h"
 #include "KurzError.h"
@@ -141,6 +142,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::check(second.encoding() == first.encoding(), "a saved list loads in its encoding");
     fz::check(second.lines() == first.lines(), "loaded lines survive a save");
     fz::check(second.saveToBytes() == saved, "saving is stable after one load");
+
+    // A line inserted in the middle and saved by a list that alone holds the loaded bytes (and
+    // may put the line into them in place) gives the bytes of the same lines written anew.
+    TextLineList changed;
+    changed.loadFromBytes(QByteArray(bytes.constData(), bytes.size()));
+    changed.insert(changed.count() / 2, QStringLiteral("$conf['x'] = \"ä\";"));
+    TextLineList written = reload(e.mark);
+    for (const QString& line : changed.lines()) {
+        written.append(line);
+    }
+    fz::check(std::move(changed).saveToBytes() == written.saveToBytes(),
+              "a change saved from the loaded bytes is the lines written anew");
 
     for (const Encoding& other : Encodings) {
         checkWrittenAs(first.lines(), other);

@@ -7,31 +7,40 @@
 //   load      TextLineList::loadFromBytes of the table (the bytes are not counted)
 //   save      TextLineList::saveToBytes of the loaded table (the list is not counted)
 //   publish   ChangeRemoteTable with AddEntry, as "Hochladen" runs it: download, load into the
-//             text line list, change, save, upload
+//             text line list, change, save, upload; a table as kurz writes it (CR LF)
+//   publishLF the same on a table whose lines end with LF alone (saved by an editor)
+//   change    "Ziel ändern" of the link list: RemoteLinkTable::change with ReplaceEntry of an
+//             entry in the middle, and the question to the resolver afterwards (answered here)
+//   delete    "Löschen" of the link list: the same with RemoveEntry
 // Each step runs in a process of its own (freed small blocks stay with the allocator and would
 // hide the next step's) with a server of its own, and prints the peak resident memory above the
-// one before the step (Linux: VmHWM after resetting it through /proc/self/clear_refs), in MiB and
-// as a multiple of the table's size.
+// one before the step (Linux: VmHWM after resetting it through /proc/self/clear_refs), in MiB, as
+// a multiple of the table's size and, when all steps run, of the download's peak (the baseline:
+// the downloaded bytes held), and the step's time.
 //
 // Goals: a download of a known size at most 1.1 times the table, of an unknown size at most 1.5
 // times (the refused one: the limit); a refused download of a known size and an upload nothing
-// beyond the bytes given; a whole publish at most 2 times the table. The publish is not there
-// yet: the text line list alone holds 2.8 times the table (one QString per line), and the
-// downloaded bytes beside it while the change checks them (3.8 times in all, 4.8 before the
-// download got its one buffer and the bytes and the list were dropped before the upload).
+// beyond the bytes given; a whole publish and a change of the link list at most 2 times the
+// table. The text line list holds one offset per line beside the downloaded bytes (0.14 times a
+// table of 55-byte lines) and splices a lone change into them in place, so a publish of a table
+// with CR LF stays near 1.2 times; with lone LFs the saved table is a copy (about 2 times).
+// Before, the list held one QString per line: 2.8 times the table, 3.8 for a whole publish.
 //
 // Usage: bench_memory [megabytes [step]]   (default 100 MB, every step; a release build shows
 // the program's figures, a sanitizer build adds its own overhead)
 
 #include "CurlFtpClient.h"
 #include "PyFtpServer.h"
+#include "RemoteLinkTable.h"
 #include "RemoteTable.h"
+#include "TableEdit.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
 
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -58,6 +67,9 @@ qint64 statusBytes(const char* field) {
     return 0;
 }
 
+// The time of the last step measured by peakOf, in seconds.
+double stepSeconds = 0;
+
 // The peak resident memory while step runs, above the resident memory before it.
 qint64 peakOf(const std::function<void()>& step) {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -65,13 +77,26 @@ qint64 peakOf(const std::function<void()>& step) {
         std::fprintf(stderr, "cannot reset the peak (/proc/self/clear_refs)\n");
     clear.close();
     const qint64 before = statusBytes("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
     step();
+    stepSeconds = double(timer.nsecsElapsed()) / 1e9;
     return statusBytes("VmHWM") - before;
 }
 
+// One line per step; the parent reads the peak back from it ("<name> peak <MiB> MiB").
 void report(const char* name, qint64 peak, qint64 held, const char* what = "the table") {
-    std::printf("%-9s peak %8.1f MiB = %5.2f x %s\n", name, double(peak) / MiB,
-                double(peak) / double(held), what);
+    std::printf("%-9s peak %8.1f MiB = %5.2f x %-9s %6.1f s\n", name, double(peak) / MiB,
+                double(peak) / double(held), what, stepSeconds);
+}
+
+// The code of the entry in the middle of a bench::makeTable table and the link it has there.
+QString middleCode(int entries) {
+    return QString::number(entries / 2, 36);
+}
+
+QString middleLink(int entries) {
+    return QStringLiteral("https://www.example.de/page/%1?x=1").arg(entries / 2);
 }
 
 kurz::Login loginOf(const kurz::test::PyFtpServer& server) {
@@ -93,9 +118,12 @@ int runStep(int megabytes, const QString& step) {
         std::fprintf(stderr, "no FTP server: %s\n", qPrintable(server.errorString()));
         return 1;
     }
+    const int entries = int(qint64(megabytes) * 1000 * 1000 / 60);
     qint64 tableBytes = 0;
     {
-        const QByteArray table = bench::makeTable(int(qint64(megabytes) * 1000 * 1000 / 60));
+        QByteArray table = bench::makeTable(entries);
+        if (step == QLatin1String("publishLF"))
+            table.replace("\r\n", "\n");
         tableBytes = table.size();
         server.setFileContent(RemoteName, table);
     }
@@ -136,7 +164,36 @@ int runStep(int megabytes, const QString& step) {
             report(name, load, tableBytes);
         else
             report(name, peakOf([&] { table.saveToBytes(); }), tableBytes);
-    } else if (step == QLatin1String("publish")) {
+    } else if (step == QLatin1String("change") || step == QLatin1String("delete")) {
+        kurz::TableChangeOptions options;
+        options.useLock = false;
+        kurz::RemoteLinkTable links(
+            [&](kurz::RemoteHooks hooks) {
+                return kurz::MakeRemote(loginOf(server), {}, std::move(hooks));
+            },
+            options, {},
+            [](const QString&, const std::optional<QString>&, const kurz::RemoteHooks&) {});
+        const QString code = middleCode(entries);
+        const QString shown = middleLink(entries);
+        const bool replace = step == QLatin1String("change");
+        report(name, peakOf([&] {
+                   links.change([&](const QByteArray& bytes, kurz::TextLineList& table) {
+                       if (replace)
+                           kurz::ReplaceEntry(bytes, table, code, shown,
+                                              QStringLiteral("https://example.org/changed"));
+                       else
+                           kurz::RemoveEntry(bytes, table, code, shown);
+                   });
+               }),
+               tableBytes);
+        const QByteArray after = server.fileContent(RemoteName);
+        if (after.contains("$conf['" + code.toUtf8() + "'] = \"https://example.org/changed\";") !=
+                replace ||
+            after.contains(shown.toUtf8())) {
+            std::fprintf(stderr, "the change did not reach the table\n");
+            return 1;
+        }
+    } else if (step.startsWith(QLatin1String("publish"))) {
         const auto remote = kurz::MakeRemote(loginOf(server), {}, kurz::RemoteHooks());
         kurz::TableChangeOptions options;
         options.useLock = false;
@@ -170,14 +227,23 @@ int main(int argc, char** argv) {
         return runStep(megabytes, QString::fromUtf8(argv[2]));
     std::printf("table: about %d MB\n", megabytes);
     std::fflush(stdout);
-    for (const char* step :
-         {"download", "download?", "refused", "refused?", "upload", "load", "save", "publish"}) {
+    double downloadPeak = 0;
+    for (const char* step : {"download", "download?", "refused", "refused?", "upload", "load",
+                             "save", "publish", "publishLF", "change", "delete"}) {
         QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::number(megabytes), QString::fromLatin1(step)});
         if (!child.waitForFinished(-1) || child.exitCode() != 0)
             return 1;
+        const QByteArray line = child.readAllStandardOutput().trimmed();
+        double peak = 0;
+        std::sscanf(line.constData(), "%*s peak %lf", &peak);
+        if (qstrcmp(step, "download") == 0)
+            downloadPeak = peak;
+        std::printf("%s = %5.2f x download\n", line.constData(),
+                    downloadPeak > 0 ? peak / downloadPeak : 0.0);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -8,28 +8,31 @@
 
 #include <QStringList>
 #include <utility>
+#include <vector>
 
 namespace kurz {
 
 namespace {
 
 // The codes of the lines between the start and the end that both tables share: the entries a
-// change made, altered or removed.
-QStringList changedCodes(const QStringList& before, const QStringList& after) {
-    qsizetype start = 0;
-    while (start < before.size() && start < after.size() && before[start] == after[start]) {
+// change made, altered or removed. Line by line, so that a large table is never decoded whole.
+QStringList changedCodes(const TextLineList& before, const TextLineList& after) {
+    int start = 0;
+    while (start < before.count() && start < after.count() &&
+           before.line(start) == after.line(start)) {
         ++start;
     }
-    qsizetype endBefore = before.size();
-    qsizetype endAfter = after.size();
-    while (endBefore > start && endAfter > start && before[endBefore - 1] == after[endAfter - 1]) {
+    int endBefore = before.count();
+    int endAfter = after.count();
+    while (endBefore > start && endAfter > start &&
+           before.line(endBefore - 1) == after.line(endAfter - 1)) {
         --endBefore;
         --endAfter;
     }
     QStringList codes;
     for (const auto& [lines, end] : {std::pair{&before, endBefore}, std::pair{&after, endAfter}}) {
-        for (qsizetype i = start; i < end; ++i) {
-            if (const std::optional<QString> code = ParseTableCode(lines->at(i))) {
+        for (int i = start; i < end; ++i) {
+            if (const std::optional<QString> code = ParseTableCode(lines->line(i))) {
                 codes.append(*code);
             }
         }
@@ -73,25 +76,27 @@ QByteArray RemoteLinkTable::download(const std::function<void(qint64, qint64)>& 
 }
 
 void RemoteLinkTable::change(const std::function<void(const QByteArray&, TextLineList&)>& edit) {
-    // The table before and after the edit of the try that went up (the last one).
-    TextLineList before;
-    TextLineList after;
+    // The codes that the edit of the try that went up (the last one) changed, with the links the
+    // table gives them after it. Only these are kept, not the table: it goes up on its own.
+    std::vector<std::pair<QString, std::optional<QString>>> changed;
     {
         const std::unique_ptr<Remote> remote = m_makeRemote(hooks());
         ChangeRemoteTable(
             *remote,
             [&](const QByteArray& bytes, TextLineList& table) {
-                before = table;
+                const TextLineList before = table; // shares the downloaded bytes
                 edit(bytes, table);
-                after = table;
+                changed.clear();
+                if (m_verify) {
+                    for (const QString& code : changedCodes(before, table)) {
+                        changed.emplace_back(code, EntryLink(table, code));
+                    }
+                }
             },
             TableChangeEvents{}, m_options);
     }
-    if (!m_verify) {
-        return;
-    }
-    for (const QString& code : changedCodes(before.lines(), after.lines())) {
-        m_verify(code, EntryLink(after, code), hooks());
+    for (const auto& [code, link] : changed) {
+        m_verify(code, link, hooks());
     }
 }
 

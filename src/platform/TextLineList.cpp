@@ -10,6 +10,9 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
+#include <cstring>
+#include <utility>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -43,6 +46,8 @@ constexpr char Utf16BEMark[] = "\xFE\xFF";
 // ---------------------------------------------------------------------------------------------
 // The system code page
 
+} // namespace
+
 // A single-byte code page as two tables, read from ICU once per name.
 struct CodePage {
     QByteArray name;
@@ -51,6 +56,16 @@ struct CodePage {
     std::vector<qint16> fromUnicode = std::vector<qint16>(0x10000, -1);
     char questionMark = '?';
 };
+
+// A run of a list as it is saved: loaded lines from begin to end (whole lines with their
+// breaks, as they stand in the loaded bytes), or one line of the list's own (own >= 0).
+struct TextPiece {
+    qint64 begin = 0;
+    qint64 end = 0;
+    qsizetype own = -1;
+};
+
+namespace {
 
 bool isUndefined(const QString& decoded, int byte) {
     return decoded.size() == 1 &&
@@ -130,13 +145,12 @@ std::shared_ptr<const CodePage> systemPage() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lines
+// Line breaks
 
 // Calls line(start, length) for every line of a text of `size` units, where unitAt(i) is the
 // character that unit i stands for (only CR and LF matter): lines end at CR LF, a lone CR or a
 // lone LF (so LF CR is two breaks); a last line without a break is a line too, a break at the
-// very end adds none. UTF-8 and the single-byte code pages are cut in their bytes this way, as
-// no byte of a longer UTF-8 sequence is CR or LF.
+// very end adds none.
 template <typename UnitAt, typename Line>
 void forEachLine(qsizetype size, UnitAt unitAt, Line line) {
     const auto isBreak = [&](qsizetype i) { return unitAt(i) == u'\r' || unitAt(i) == u'\n'; };
@@ -162,78 +176,145 @@ QStringList cutText(QStringView text) {
     return lines;
 }
 
+bool isUtf16(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+}
+
 // ---------------------------------------------------------------------------------------------
-// Decoding
+// Loaded bytes
 
-char16_t byteAt(QByteArrayView bytes, qsizetype i) {
-    return static_cast<unsigned char>(bytes[i]);
-}
+// The loaded bytes as lines, found and decoded where they are. Lines are cut as forEachLine
+// cuts a text: UTF-8 and the single-byte code pages in their bytes (no byte of a longer UTF-8
+// sequence is CR or LF), UTF-16 in whole units (a lone byte at the very end is no character and
+// is left out). Positions are byte offsets in the loaded bytes.
+class LineSource {
+  public:
+    LineSource(QByteArrayView bytes, qsizetype bodyStart, TextEncoding encoding,
+               const CodePage* page)
+        : m_bytes(bytes), m_begin(bodyStart), m_encoding(encoding), m_page(page),
+          m_unit(isUtf16(encoding) ? 2 : 1),
+          m_end(bodyStart + (bytes.size() - bodyStart) / m_unit * m_unit) {}
 
-// A list with room for as many lines as bytes has line feeds, and one more.
-QStringList listFor(QByteArrayView bytes) {
-    QStringList lines;
-    lines.reserve(std::count(bytes.begin(), bytes.end(), '\n') + 1);
-    return lines;
-}
+    qsizetype begin() const { return m_begin; }
+    qsizetype end() const { return m_end; }
 
-// Decoding in the code page never fails: every byte stands for one character.
-QStringList decodeCodePage(const CodePage& page, QByteArrayView bytes) {
-    QStringList lines = listFor(bytes);
-    forEachLine(
-        bytes.size(), [&](qsizetype i) { return page.toUnicode[byteAt(bytes, i)]; },
-        [&](qsizetype start, qsizetype length) {
-            QString line(length, Qt::Uninitialized);
-            QChar* out = line.data();
-            for (qsizetype i = 0; i < length; ++i) {
-                out[i] = QChar(page.toUnicode[byteAt(bytes, start + i)]);
-            }
-            lines.append(line);
-        });
-    return lines;
-}
-
-// Strict UTF-8: overlong forms, encoded surrogates, code points above U+10FFFF, stray
-// continuation bytes and truncated sequences all fail. A U+FEFF at the start of a line is kept
-// as a character.
-QStringList decodeUtf8(QByteArrayView bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    QStringList lines = listFor(bytes);
-    forEachLine(
-        bytes.size(), [&](qsizetype i) { return byteAt(bytes, i); },
-        [&](qsizetype start, qsizetype length) {
-            lines.append(decoder.decode(bytes.sliced(start, length)));
-            if (decoder.hasError()) {
-                throwDecodingError();
-            }
-        });
-    return lines;
-}
-
-// UTF-16 holds whole units only: a lone byte at the very end cannot be a character and is
-// ignored, so every complete unit before it is kept. Unpaired surrogates are kept as they are.
-QStringList decodeUtf16(QByteArrayView bytes, bool bigEndian) {
-    const qsizetype units = bytes.size() / 2;
-    QString text(units, Qt::Uninitialized);
-    if (bigEndian) {
-        qFromBigEndian<char16_t>(bytes.data(), units, text.data());
-    } else {
-        qFromLittleEndian<char16_t>(bytes.data(), units, text.data());
+    // The end of the line that starts at start: its break, or the end of the text.
+    qsizetype lineEnd(qsizetype start) const {
+        switch (m_encoding) {
+        case TextEncoding::Utf16LE:
+            return findBreak(start, [&](qsizetype i) { return unit16(i, false); });
+        case TextEncoding::Utf16BE:
+            return findBreak(start, [&](qsizetype i) { return unit16(i, true); });
+        case TextEncoding::SystemCodePage:
+            return findBreak(start, [&](qsizetype i) { return m_page->toUnicode[byte(i)]; });
+        case TextEncoding::Utf8:
+        case TextEncoding::None:
+            break;
+        }
+        const char* const data = m_bytes.data();
+        return std::find_if(data + start, data + m_end,
+                            [](char c) { return c == '\r' || c == '\n'; }) -
+               data;
     }
-    return cutText(text);
-}
+
+    // Where the line after one that ends at lineEnd starts (the end of the text after the last).
+    qsizetype nextLine(qsizetype lineEnd) const {
+        if (lineEnd >= m_end) {
+            return m_end;
+        }
+        return lineEnd + (crLfAt(lineEnd) ? 2 : 1) * m_unit;
+    }
+
+    // Whether a CR LF stands at `at`.
+    bool crLfAt(qsizetype at) const {
+        return at + m_unit < m_end && unitAt(at) == u'\r' && unitAt(at + m_unit) == u'\n';
+    }
+
+    // Calls line(start, stop) for every line from `from` to `to`, both line starts.
+    template <typename Line> void forEachLine(qsizetype from, qsizetype to, Line line) const {
+        for (qsizetype start = from; start < to;) {
+            const qsizetype stop = lineEnd(start);
+            line(start, stop);
+            start = nextLine(stop);
+        }
+    }
+
+    QByteArrayView bytes(qsizetype start, qsizetype stop) const {
+        return m_bytes.sliced(start, stop - start);
+    }
+
+    // The text of the bytes from start to stop, a part of one line. UTF-8 has been checked at
+    // the load; a U+FEFF at the start of a line is kept as a character.
+    QString text(qsizetype start, qsizetype stop) const {
+        const QByteArrayView part = bytes(start, stop);
+        switch (m_encoding) {
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE: {
+            QString text(part.size() / 2, Qt::Uninitialized);
+            if (m_encoding == TextEncoding::Utf16BE) {
+                qFromBigEndian<char16_t>(part.data(), text.size(), text.data());
+            } else {
+                qFromLittleEndian<char16_t>(part.data(), text.size(), text.data());
+            }
+            return text;
+        }
+        case TextEncoding::SystemCodePage: {
+            QString text(part.size(), Qt::Uninitialized);
+            std::transform(part.begin(), part.end(), text.begin(), [&](char c) {
+                return QChar(m_page->toUnicode[static_cast<unsigned char>(c)]);
+            });
+            return text;
+        }
+        case TextEncoding::Utf8:
+        case TextEncoding::None:
+            break;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(part);
+    }
+
+  private:
+    unsigned char byte(qsizetype i) const { return static_cast<unsigned char>(m_bytes[i]); }
+
+    char16_t unit16(qsizetype i, bool bigEndian) const {
+        return bigEndian ? char16_t(byte(i) << 8 | byte(i + 1))
+                         : char16_t(byte(i) | byte(i + 1) << 8);
+    }
+
+    char16_t unitAt(qsizetype i) const {
+        switch (m_encoding) {
+        case TextEncoding::Utf16LE:
+            return unit16(i, false);
+        case TextEncoding::Utf16BE:
+            return unit16(i, true);
+        case TextEncoding::SystemCodePage:
+            return m_page->toUnicode[byte(i)];
+        case TextEncoding::Utf8:
+        case TextEncoding::None:
+            break;
+        }
+        return byte(i);
+    }
+
+    template <typename UnitAt> qsizetype findBreak(qsizetype start, UnitAt unitAt) const {
+        qsizetype at = start;
+        while (at < m_end && unitAt(at) != u'\r' && unitAt(at) != u'\n') {
+            at += m_unit;
+        }
+        return at;
+    }
+
+    QByteArrayView m_bytes;
+    qsizetype m_begin;
+    TextEncoding m_encoding;
+    const CodePage* m_page;
+    int m_unit;
+    qsizetype m_end;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Encoding
-
-// UTF-16 units of all lines with their CR LF.
-qsizetype totalUnits(const QStringList& lines) {
-    qsizetype units = 0;
-    for (const QString& line : lines) {
-        units += line.size() + 2;
-    }
-    return units;
-}
 
 // Units of the character at i: 2 for a surrogate pair, else 1.
 qsizetype characterLength(QStringView text, qsizetype i) {
@@ -268,64 +349,153 @@ char* encodePageLine(const CodePage& page, QStringView line, char* out) {
     return out;
 }
 
-// At most one byte per unit.
-QByteArray encodeCodePage(const CodePage& page, const QStringList& lines) {
-    QByteArray bytes(totalUnits(lines), Qt::Uninitialized);
-    char* out = bytes.data();
-    for (const QString& line : lines) {
-        out = encodePageLine(page, line, out);
-        *out++ = static_cast<char>(page.fromUnicode[u'\r']);
-        *out++ = static_cast<char>(page.fromUnicode[u'\n']);
-    }
-    bytes.truncate(out - bytes.constData());
-    return bytes;
-}
-
-// An unpaired surrogate has no UTF-8 form; Qt's encoder writes U+FFFD for it. The bytes start
-// with room for ASCII and an eighth more, and grow when a line may not fit.
-QByteArray encodeUtf8(const QStringList& lines) {
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    const qsizetype units = totalUnits(lines);
-    QByteArray bytes(3 + units + units / 8, Qt::Uninitialized);
-    char* out = std::copy_n(Utf8Mark, 3, bytes.data());
-    for (const QString& line : lines) {
-        const qsizetype used = out - bytes.constData();
-        const qsizetype room = encoder.requiredSpace(line.size()) + 2;
-        if (bytes.size() - used < room) {
-            bytes.resize(std::max(used + room, 2 * bytes.size()));
-            out = bytes.data() + used;
-        }
-        out = encoder.appendToBuffer(out, line);
-        *out++ = '\r';
-        *out++ = '\n';
-    }
-    bytes.truncate(out - bytes.constData());
-    return bytes;
-}
-
-QByteArray encodeUtf16(const QStringList& lines, bool bigEndian) {
-    QByteArray bytes(bigEndian ? Utf16BEMark : Utf16LEMark);
-    qsizetype at = bytes.size();
-    bytes.resize(at + 2 * totalUnits(lines));
-    const auto put = [&](const void* units, qsizetype count) {
-        if (bigEndian) {
-            qToBigEndian<char16_t>(units, count, bytes.data() + at);
-        } else {
-            qToLittleEndian<char16_t>(units, count, bytes.data() + at);
-        }
-        at += 2 * count;
-    };
-    static constexpr char16_t lineBreak[] = {u'\r', u'\n'};
-    for (const QString& line : lines) {
-        put(line.utf16(), line.size());
-        put(lineBreak, 2);
-    }
-    return bytes;
-}
-
 bool startsWith(QByteArrayView bytes, const char* mark) {
     return bytes.startsWith(QByteArrayView(mark));
 }
+
+// The byte-order mark a save in encoding begins with.
+QByteArrayView markOf(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return Utf8Mark;
+    case TextEncoding::Utf16LE:
+        return Utf16LEMark;
+    case TextEncoding::Utf16BE:
+        return Utf16BEMark;
+    case TextEncoding::SystemCodePage:
+    case TextEncoding::None:
+        break;
+    }
+    return {};
+}
+
+// Writes lines in one encoding, each followed by CR LF: text encoded, loaded lines in the same
+// encoding as their bytes.
+class LineWriter {
+  public:
+    // page: for the system code page only.
+    LineWriter(TextEncoding encoding, std::shared_ptr<const CodePage> page)
+        : m_encoding(encoding), m_page(std::move(page)) {}
+
+    void reserve(qsizetype bytes) { m_out.reserve(bytes); }
+
+    void mark() { m_out.append(markOf(m_encoding)); }
+
+    // An unpaired surrogate has no UTF-8 form; Qt's encoder writes U+FFFD for it. Characters the
+    // code page cannot hold become their best fit.
+    void line(QStringView text) {
+        const qsizetype at = m_out.size();
+        switch (m_encoding) {
+        case TextEncoding::Utf8: {
+            QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+            m_out.resize(at + encoder.requiredSpace(text.size()));
+            m_out.truncate(encoder.appendToBuffer(m_out.data() + at, text) - m_out.constData());
+            break;
+        }
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE:
+            putUnits(text.utf16(), text.size());
+            break;
+        case TextEncoding::SystemCodePage:
+        case TextEncoding::None:
+            m_out.resize(at + text.size());
+            m_out.truncate(encodePageLine(*m_page, text, m_out.data() + at) - m_out.constData());
+            break;
+        }
+        lineBreak();
+    }
+
+    // A loaded line from start to stop (its break not included): its bytes where the source is
+    // in this encoding (sameEncoding), its text encoded otherwise.
+    void line(const LineSource& source, qsizetype start, qsizetype stop, bool sameEncoding) {
+        if (!sameEncoding) {
+            line(source.text(start, stop));
+            return;
+        }
+        m_out.append(source.bytes(start, stop));
+        lineBreak();
+    }
+
+    // Bytes already in this encoding, whole lines with CR LF.
+    void raw(QByteArrayView bytes) { m_out.append(bytes); }
+
+    QByteArray take() { return std::move(m_out); }
+
+  private:
+    void lineBreak() {
+        static constexpr char16_t crLf[] = {u'\r', u'\n'};
+        if (isUtf16(m_encoding)) {
+            putUnits(crLf, 2);
+        } else if (m_encoding == TextEncoding::Utf8) {
+            m_out.append("\r\n");
+        } else {
+            m_out.append(static_cast<char>(m_page->fromUnicode[u'\r']));
+            m_out.append(static_cast<char>(m_page->fromUnicode[u'\n']));
+        }
+    }
+
+    void putUnits(const void* units, qsizetype count) {
+        const qsizetype at = m_out.size();
+        m_out.resize(at + 2 * count);
+        if (m_encoding == TextEncoding::Utf16BE) {
+            qToBigEndian<char16_t>(units, count, m_out.data() + at);
+        } else {
+            qToLittleEndian<char16_t>(units, count, m_out.data() + at);
+        }
+    }
+
+    TextEncoding m_encoding;
+    std::shared_ptr<const CodePage> m_page;
+    QByteArray m_out;
+};
+
+// Where pieces leave the loaded bytes from begin to end as they are but for one gap: loaded
+// lines from begin (if any), then own lines (if any), then loaded lines up to end (if any).
+std::optional<std::pair<qint64, qint64>> oneGap(const std::vector<TextPiece>& pieces, qint64 begin,
+                                                qint64 end) {
+    std::size_t i = 0;
+    qint64 gapStart = begin;
+    if (i < pieces.size() && pieces[i].own < 0) {
+        if (pieces[i].begin != begin) {
+            return std::nullopt;
+        }
+        gapStart = pieces[i++].end;
+    }
+    while (i < pieces.size() && pieces[i].own >= 0) {
+        ++i;
+    }
+    qint64 gapEnd = end;
+    if (i < pieces.size()) {
+        if (pieces[i].end != end) {
+            return std::nullopt;
+        }
+        gapEnd = pieces[i++].begin;
+    }
+    if (i != pieces.size() || gapEnd < gapStart) {
+        return std::nullopt;
+    }
+    return std::pair{gapStart, gapEnd};
+}
+
+// Puts middle in place of the bytes from gapStart to gapEnd, in the bytes' own buffer. A buffer
+// held alone grows by reallocation (for a large one the system moves its pages instead of
+// copying them), so it is never there twice.
+QByteArray spliced(QByteArray bytes, qsizetype gapStart, qsizetype gapEnd, QByteArrayView middle) {
+    const qsizetype oldSize = bytes.size();
+    const qsizetype newSize = oldSize - (gapEnd - gapStart) + middle.size();
+    if (newSize > oldSize) {
+        bytes.resize(newSize);
+    }
+    char* const data = bytes.data();
+    std::memmove(data + gapStart + middle.size(), data + gapEnd, oldSize - gapEnd);
+    std::copy(middle.begin(), middle.end(), data + gapStart);
+    bytes.truncate(newSize);
+    return bytes;
+}
+
+// A list's items keep room for this many more lines, so that inserting a few new ones into a
+// large table does not copy its offsets.
+constexpr std::size_t SpareItems = 16;
 
 } // namespace
 
@@ -339,52 +509,113 @@ void TextLineList::checkIndex(int index, int limit) const {
     }
 }
 
+qint64 TextLineList::ownItem(const QString& text) {
+    m_own.append(text);
+    return ~static_cast<qint64>(m_own.size() - 1);
+}
+
+QStringList TextLineList::lines() const {
+    QStringList lines;
+    lines.reserve(count());
+    for (int i = 0; i < count(); ++i) {
+        lines.append(line(i));
+    }
+    return lines;
+}
+
 QString TextLineList::line(int index) const {
     checkIndex(index, count());
-    return m_lines.at(index);
+    const qint64 item = m_items[static_cast<std::size_t>(index)];
+    if (item < 0) {
+        return m_own.at(~item);
+    }
+    const LineSource source(m_source, m_bodyStart, m_encoding, m_page.get());
+    return source.text(item, source.lineEnd(item));
 }
 
 void TextLineList::setLine(int index, const QString& text) {
     checkIndex(index, count());
-    m_lines[index] = text;
+    qint64& item = m_items[static_cast<std::size_t>(index)];
+    if (item < 0) {
+        m_own[~item] = text;
+    } else {
+        item = ownItem(text);
+    }
 }
 
 void TextLineList::insert(int index, const QString& text) {
     checkIndex(index, count() + 1);
-    m_lines.insert(index, text);
+    m_items.insert(m_items.begin() + index, ownItem(text));
 }
 
 void TextLineList::append(const QString& text) {
-    m_lines.append(text);
+    m_items.push_back(ownItem(text));
+}
+
+void TextLineList::remove(int index) {
+    checkIndex(index, count());
+    m_items.erase(m_items.begin() + index);
 }
 
 void TextLineList::clear() {
-    m_lines.clear();
+    std::vector<qint64>().swap(m_items);
+    m_own.clear();
+    m_source.clear();
+    m_bodyStart = 0;
+    m_crLfOnly = true;
 }
 
 QString TextLineList::text() const {
     QString text;
-    text.reserve(totalUnits(m_lines));
-    for (const QString& line : m_lines) {
-        text.append(line);
+    for (int i = 0; i < count(); ++i) {
+        text.append(line(i));
         text.append(u"\r\n");
     }
     return text;
 }
 
 void TextLineList::setText(const QString& text) {
-    m_lines = cutText(text);
+    clear();
+    const QStringList lines = cutText(text);
+    m_items.reserve(static_cast<std::size_t>(lines.size()));
+    for (const QString& line : lines) {
+        append(line);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Files and bytes
 
-void TextLineList::loadUtf8(QByteArrayView bytes) {
-    if (startsWith(bytes, Utf8Mark)) {
-        bytes = bytes.sliced(3);
+void TextLineList::loadSource(const QByteArray& bytes, qsizetype markSize, TextEncoding encoding,
+                              std::shared_ptr<const CodePage> page) {
+    const LineSource source(bytes, markSize, encoding, page.get());
+    std::size_t lines = 0;
+    bool crLfOnly = source.end() == bytes.size();
+    source.forEachLine(source.begin(), source.end(), [&](qsizetype, qsizetype stop) {
+        ++lines;
+        crLfOnly = crLfOnly && source.crLfAt(stop);
+    });
+    std::vector<qint64> items;
+    items.reserve(lines + SpareItems);
+    source.forEachLine(source.begin(), source.end(),
+                       [&](qsizetype start, qsizetype) { items.push_back(start); });
+    m_source = bytes;
+    m_bodyStart = markSize;
+    m_page = std::move(page);
+    m_crLfOnly = crLfOnly;
+    m_items = std::move(items);
+    m_own.clear();
+    m_encoding = encoding;
+}
+
+// Strict UTF-8: overlong forms, encoded surrogates, code points above U+10FFFF, stray
+// continuation bytes and truncated sequences all fail.
+void TextLineList::loadUtf8(const QByteArray& bytes) {
+    const qsizetype markSize = startsWith(bytes, Utf8Mark) ? 3 : 0;
+    if (!QByteArrayView(bytes).sliced(markSize).isValidUtf8()) {
+        throwDecodingError();
     }
-    m_lines = decodeUtf8(bytes);
-    m_encoding = TextEncoding::Utf8;
+    loadSource(bytes, markSize, TextEncoding::Utf8, nullptr);
 }
 
 void TextLineList::loadFromFileUtf8(const QString& path) {
@@ -401,35 +632,109 @@ void TextLineList::loadFromFileUtf8(const QString& path) {
 
 void TextLineList::saveToFileUtf8(const QString& path,
                                   std::optional<QFileDevice::Permissions> permissions) const {
-    ReplaceFile(path, encodeUtf8(m_lines), permissions);
+    ReplaceFile(path, write(TextEncoding::Utf8, pieces(), count()), permissions);
 }
 
+// UTF-16 holds whole units only: a lone byte at the very end cannot be a character and is
+// ignored, so every complete unit before it is kept. Unpaired surrogates are kept as they are.
+// Decoding in the code page never fails: every byte stands for one character.
 void TextLineList::loadFromBytes(const QByteArray& bytes) {
     if (startsWith(bytes, Utf8Mark)) {
         loadUtf8(bytes);
     } else if (startsWith(bytes, Utf16LEMark) || startsWith(bytes, Utf16BEMark)) {
         const bool bigEndian = startsWith(bytes, Utf16BEMark);
-        m_lines = decodeUtf16(QByteArrayView(bytes).sliced(2), bigEndian);
-        m_encoding = bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+        loadSource(bytes, 2, bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE, nullptr);
     } else {
-        m_lines = decodeCodePage(*systemPage(), bytes);
-        m_encoding = TextEncoding::SystemCodePage;
+        loadSource(bytes, 0, TextEncoding::SystemCodePage, systemPage());
     }
 }
 
-QByteArray TextLineList::saveToBytes() const {
-    switch (m_encoding) {
-    case TextEncoding::Utf8:
-        return encodeUtf8(m_lines);
-    case TextEncoding::Utf16LE:
-        return encodeUtf16(m_lines, false);
-    case TextEncoding::Utf16BE:
-        return encodeUtf16(m_lines, true);
-    case TextEncoding::None:
-    case TextEncoding::SystemCodePage:
-        break;
+std::vector<TextPiece> TextLineList::pieces() const {
+    const LineSource source(m_source, m_bodyStart, m_encoding, m_page.get());
+    std::vector<TextPiece> pieces;
+    for (const qint64 item : m_items) {
+        if (item < 0) {
+            pieces.push_back(TextPiece{0, 0, ~item});
+            continue;
+        }
+        const qint64 end = source.nextLine(source.lineEnd(item));
+        if (!pieces.empty() && pieces.back().own < 0 && pieces.back().end == item) {
+            pieces.back().end = end;
+        } else {
+            pieces.push_back(TextPiece{item, end, -1});
+        }
     }
-    return encodeCodePage(*systemPage(), m_lines);
+    return pieces;
+}
+
+// The encoding a save writes: the remembered one, the system code page when none.
+TextEncoding TextLineList::savedEncoding() const {
+    return m_encoding == TextEncoding::None ? TextEncoding::SystemCodePage : m_encoding;
+}
+
+bool TextLineList::sourceIn(TextEncoding encoding, const CodePage* page) const {
+    return m_encoding == encoding && (encoding != TextEncoding::SystemCodePage ||
+                                      (m_page && page && m_page->name == page->name));
+}
+
+QByteArray TextLineList::write(TextEncoding encoding, const std::vector<TextPiece>& pieces,
+                               qsizetype lineCount) const {
+    const std::shared_ptr<const CodePage> page =
+        encoding == TextEncoding::SystemCodePage ? systemPage() : nullptr;
+    const LineSource source(m_source, m_bodyStart, m_encoding, m_page.get());
+    const bool same = sourceIn(encoding, page.get());
+    LineWriter writer(encoding, page);
+    qsizetype size = 3;
+    for (const TextPiece& piece : pieces) {
+        size += piece.own >= 0 ? 3 * m_own.at(piece.own).size() + 4 : piece.end - piece.begin;
+    }
+    // Room for CR LF in place of every lone break.
+    writer.reserve(size + (same && m_crLfOnly ? 0 : 2 * lineCount));
+    writer.mark();
+    for (const TextPiece& piece : pieces) {
+        if (piece.own >= 0) {
+            writer.line(m_own.at(piece.own));
+        } else if (same && m_crLfOnly) {
+            writer.raw(source.bytes(piece.begin, piece.end));
+        } else {
+            source.forEachLine(piece.begin, piece.end, [&](qsizetype start, qsizetype stop) {
+                writer.line(source, start, stop, same);
+            });
+        }
+    }
+    return writer.take();
+}
+
+QByteArray TextLineList::saveToBytes() const& {
+    return write(savedEncoding(), pieces(), count());
+}
+
+QByteArray TextLineList::saveToBytes() && {
+    const std::vector<TextPiece> pieces = this->pieces();
+    const int lineCount = count();
+    std::vector<qint64>().swap(m_items); // the offsets go before the bytes are written
+    const TextEncoding encoding = savedEncoding();
+    const std::shared_ptr<const CodePage> page =
+        encoding == TextEncoding::SystemCodePage ? systemPage() : nullptr;
+    const std::optional<std::pair<qint64, qint64>> gap =
+        oneGap(pieces, m_bodyStart, m_source.size());
+    QByteArray saved;
+    // The loaded bytes, mark and all, are what the save would write but for the gap.
+    if (gap && m_crLfOnly && sourceIn(encoding, page.get()) && m_source.isDetached() &&
+        QByteArrayView(m_source).first(m_bodyStart) == markOf(encoding)) {
+        LineWriter middle(encoding, page);
+        for (const TextPiece& piece : pieces) {
+            if (piece.own >= 0) {
+                middle.line(m_own.at(piece.own));
+            }
+        }
+        saved =
+            spliced(std::exchange(m_source, QByteArray()), gap->first, gap->second, middle.take());
+    } else {
+        saved = write(encoding, pieces, lineCount);
+    }
+    clear();
+    return saved;
 }
 
 QByteArray TextLineList::systemCodePage() {

@@ -94,8 +94,9 @@ class TableChange {
     }
 
     // Downloads the table and gives it back changed. Of a large table no more copies are held
-    // than needed: the downloaded bytes go once the change has seen them (unless they are to be
-    // kept: then they go to downloaded), the line list before the upload.
+    // than needed: the line list shares the downloaded bytes, which are left to it once the
+    // change has seen them (unless they are to be kept: then downloaded holds them too); it gives
+    // them back changed (in place where it can) and holds nothing during the upload.
     QByteArray changedTable(const std::function<void(const QByteArray&, TextLineList&)>& change,
                             QByteArray& downloaded) {
         QByteArray bytes =
@@ -109,7 +110,7 @@ class TableChange {
             downloaded = bytes;
         }
         bytes = QByteArray();
-        return table.saveToBytes();
+        return std::move(table).saveToBytes();
     }
 
     void step(PublishStep which) const {

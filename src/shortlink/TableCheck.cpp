@@ -4,7 +4,7 @@
 #include "TableLine.h"
 #include "TextLineList.h"
 
-#include <QStringList>
+#include <algorithm>
 #include <optional>
 
 namespace kurz {
@@ -43,8 +43,18 @@ bool isBlank(const QString& line) {
     return ClassifyTableLine(line) == TableLineKind::Blank;
 }
 
+// The search for a '<' first spares most lines of a large table the slower search that ignores
+// case.
 bool opensPhp(const QString& line) {
-    return line.contains(u"<?php", Qt::CaseInsensitive);
+    return line.contains(u'<') && line.contains(u"<?php", Qt::CaseInsensitive);
+}
+
+// Whether the line may be return $conf; (TableLineKind::Return), which begins with "return" after
+// blanks: a cheap look at its first character before the line is read whole.
+bool mayReturn(const QString& line) {
+    const auto first =
+        std::find_if(line.begin(), line.end(), [](QChar c) { return c != u' ' && c != u'\t'; });
+    return first != line.end() && (*first == u'r' || *first == u'R');
 }
 
 // PHP reads a file from "<?php" followed by a blank or the end of the line.
@@ -54,22 +64,26 @@ bool isOpeningLine(const QString& line) {
            (text.size() == 5 || text.at(5).isSpace());
 }
 
-int lastNonBlank(const QStringList& lines) {
-    int last = static_cast<int>(lines.size()) - 1;
-    while (last >= 0 && isBlank(lines[last])) {
-        --last;
+// The index of the last line that is not blank, and that line; -1 when every line is blank.
+int lastNonBlank(const TextLineList& table, QString& line) {
+    for (int last = table.count() - 1; last >= 0; --last) {
+        line = table.line(last);
+        if (!isBlank(line)) {
+            return last;
+        }
     }
-    return last;
+    return -1;
 }
 
 // Whether the lines before `at` leave PHP mode off: no line opens PHP, or the nearest line that
 // ends with ?> comes after the nearest one that opens PHP.
-bool outsidePhpAt(const QStringList& lines, int at) {
+bool outsidePhpAt(const TextLineList& table, int at) {
     for (int i = at - 1; i >= 0; --i) {
-        if (lines[i].trimmed().endsWith(u"?>")) {
+        const QString line = table.line(i);
+        if (line.trimmed().endsWith(u"?>")) {
             return true;
         }
-        if (opensPhp(lines[i])) {
+        if (opensPhp(line)) {
             return false;
         }
     }
@@ -100,11 +114,11 @@ bool outsidePhpAt(const QStringList& lines, int at) {
 // Every line is one kurz understands completely as PHP reads it: outside PHP only blank lines
 // and <?php, inside PHP the kinds of TableLineKind, and after return $conf; nothing but blank
 // lines, comments and ?>.
-void checkEveryLine(const QStringList& lines) {
+void checkEveryLine(const TextLineList& table) {
     bool inPhp = false;
     bool returned = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        const TableLineKind kind = ClassifyTableLine(lines[i]);
+    for (int i = 0; i < table.count(); ++i) {
+        const TableLineKind kind = ClassifyTableLine(table.line(i));
         if (kind == TableLineKind::Blank) {
             continue;
         }
@@ -139,32 +153,32 @@ void checkEveryLine(const QStringList& lines) {
 } // namespace
 
 int TableInsertionPoint(const TextLineList& table) {
-    const QStringList& lines = table.lines();
-    const int last = lastNonBlank(lines);
+    QString lastLine;
+    const int last = lastNonBlank(table, lastLine);
     if (last < 0) {
         return table.count();
     }
-    const TableLineKind kind = ClassifyTableLine(lines[last]);
-    if (kind != TableLineKind::ClosingTag && lines[last].trimmed().endsWith(u"?>")) {
+    const TableLineKind kind = ClassifyTableLine(lastLine);
+    if (kind != TableLineKind::ClosingTag && lastLine.trimmed().endsWith(u"?>")) {
         refuse(QStringLiteral("Die letzte Zeile der Link-Tabelle endet mit „?>“ hinter weiterem "
                               "Code: ein neuer Eintrag dahinter wäre kein PHP mehr. Bitte „?>“ "
                               "in eine eigene Zeile schreiben."));
     }
     const bool after = kind == TableLineKind::Entry || kind == TableLineKind::Creation ||
                        kind == TableLineKind::OpeningTag;
-    if (!after && opensPhp(lines[last])) {
+    if (!after && opensPhp(lastLine)) {
         refuse(QStringLiteral("Die letzte Zeile der Link-Tabelle beginnt mit „<?php“ und enthält "
                               "weiteren Code: davor wäre ein neuer Eintrag kein PHP. Bitte "
                               "„<?php“ in eine eigene Zeile schreiben."));
     }
-    if (outsidePhpAt(lines, after ? last + 1 : last)) {
+    if (outsidePhpAt(table, after ? last + 1 : last)) {
         refuse(QStringLiteral("In der Link-Tabelle folgt nach „?>“ noch Text: ein neuer Eintrag "
                               "am Ende wäre kein PHP mehr. Bitte den Text nach „?>“ entfernen."));
     }
     // PHP reads no further than return $conf;, so the entry goes before it.
     for (int i = 0; i < last; ++i) {
-        if (lines[i].contains(u"return", Qt::CaseInsensitive) &&
-            ClassifyTableLine(lines[i]) == TableLineKind::Return) {
+        const QString line = table.line(i);
+        if (mayReturn(line) && ClassifyTableLine(line) == TableLineKind::Return) {
             return i;
         }
     }
@@ -179,13 +193,15 @@ void CheckTable(const QByteArray& downloaded, const TextLineList& table) {
                               "hochladen.")
                    .arg(*encoding));
     }
-    const QStringList& lines = table.lines();
-    const auto first = std::find_if_not(lines.begin(), lines.end(), isBlank);
-    if (first == lines.end() || !isOpeningLine(*first)) {
+    int first = 0;
+    while (first < table.count() && isBlank(table.line(first))) {
+        ++first;
+    }
+    if (first == table.count() || !isOpeningLine(table.line(first))) {
         refuse(QStringLiteral("Die Link-Tabelle beginnt nicht mit „<?php“, so liest PHP sie nicht "
                               "als Programm. Bitte „<?php“ als erste Zeile eintragen."));
     }
-    checkEveryLine(lines);
+    checkEveryLine(table);
     TableInsertionPoint(table);
 }
 

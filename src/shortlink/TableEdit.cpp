@@ -22,13 +22,13 @@ bool createsTable(const QString& line) {
 
 // The index of the last line that assigns code, or -1 (none after the last $conf = array();).
 int lastAssignment(const TextLineList& table, const QString& code) {
-    const QStringList& lines = table.lines();
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const std::optional<QString> assigned = ParseTableCode(lines[i]);
+    for (int i = table.count() - 1; i >= 0; --i) {
+        const QString line = table.line(i);
+        const std::optional<QString> assigned = ParseTableCode(line);
         if (assigned && *assigned == code) {
-            return static_cast<int>(i);
+            return i;
         }
-        if (!assigned && createsTable(lines[i])) {
+        if (!assigned && createsTable(line)) {
             return -1;
         }
     }
@@ -46,14 +46,14 @@ void requireShown(const TextLineList& table, const QString& code, const QString&
 } // namespace
 
 std::vector<TableEntryLine> TableEntries(const TextLineList& table) {
-    const QStringList& lines = table.lines();
     std::vector<TableEntryLine> entries;
-    entries.reserve(static_cast<std::size_t>(lines.size()));
+    entries.reserve(static_cast<std::size_t>(table.count()));
     QSet<QString> seen; // codes whose last assignment has been met, going backwards
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        std::optional<TableEntryLine> entry = ParseTableLine(lines[i]);
-        const std::optional<QString> code = entry ? entry->code : ParseTableCode(lines[i]);
-        if (!code && createsTable(lines[i])) {
+    for (int i = table.count() - 1; i >= 0; --i) {
+        const QString line = table.line(i);
+        std::optional<TableEntryLine> entry = ParseTableLine(line);
+        const std::optional<QString> code = entry ? entry->code : ParseTableCode(line);
+        if (!code && createsTable(line)) {
             break;
         }
         if (!code || seen.contains(*code)) {
@@ -73,7 +73,7 @@ std::optional<QString> EntryLink(const TextLineList& table, const QString& code)
     if (index < 0) {
         return std::nullopt;
     }
-    const std::optional<TableEntryLine> entry = ParseTableLine(table.lines()[index]);
+    const std::optional<TableEntryLine> entry = ParseTableLine(table.line(index));
     if (!entry) {
         return std::nullopt;
     }
@@ -92,12 +92,9 @@ void RemoveEntry(const QByteArray& downloaded, TextLineList& table, const QStrin
                  const QString& shownLink) {
     CheckTable(downloaded, table);
     requireShown(table, code, shownLink);
-    const QStringList lines = table.lines();
-    // The lines go back into the same list, which keeps its encoding for the upload.
-    table.clear();
-    for (const QString& line : lines) {
-        if (!assigns(line, code)) {
-            table.append(line);
+    for (int i = table.count() - 1; i >= 0; --i) {
+        if (assigns(table.line(i), code)) {
+            table.remove(i);
         }
     }
 }

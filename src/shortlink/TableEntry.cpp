@@ -4,8 +4,6 @@
 #include "TableLine.h"
 #include "TextLineList.h"
 
-#include <algorithm>
-
 namespace kurz {
 
 namespace {
@@ -40,8 +38,12 @@ void InsertEntry(TextLineList& lines, const QString& line) {
 }
 
 bool FindEntry(const TextLineList& lines, const QString& code) {
-    return std::any_of(lines.lines().begin(), lines.lines().end(),
-                       [&](const QString& line) { return ParseTableCode(line) == code; });
+    for (int i = 0; i < lines.count(); ++i) {
+        if (ParseTableCode(lines.line(i)) == code) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void AddEntry(const QByteArray& downloaded, TextLineList& table, const QString& code,

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -125,6 +126,26 @@ void verifyUnchanged(const TextLineList& list) {
     QCOMPARE(list.encoding(), TextEncoding::Utf16LE);
 }
 
+// Applies edits written as "1+text" (insert at 1), "1=text" (set line 1), "1-" (remove line 1),
+// separated by "|", in their order.
+void applyEdits(TextLineList& list, const QString& edits) {
+    for (const QString& edit : edits.split(u'|', Qt::SkipEmptyParts)) {
+        const qsizetype at = edit.indexOf(QRegularExpression(QStringLiteral("[-+=]")));
+        const int index = edit.left(at).toInt();
+        const QString text = edit.mid(at + 1);
+        switch (edit.at(at).unicode()) {
+        case u'+':
+            list.insert(index, text);
+            break;
+        case u'=':
+            list.setLine(index, text);
+            break;
+        default:
+            list.remove(index);
+        }
+    }
+}
+
 // Lowers the size limit of files this process writes, so that a save fails half-way; writes
 // beyond it fail with EFBIG instead of raising SIGXFSZ. Works for root as well.
 // Runs the test body in the temporary folder and returns to the old current folder after.
@@ -172,6 +193,9 @@ class TestTextLineList : public QObject {
 
     void saveToBytes_data();
     void saveToBytes();
+    void savedChangesKeepLoadedBytes_data();
+    void savedChangesKeepLoadedBytes();
+    void linesKeepTheCodePageOfTheLoad();
     void bestFit_data();
     void bestFit();
     void everyWindows1252ByteRoundTrips();
@@ -312,6 +336,9 @@ void TestTextLineList::indexError_data() {
     QTest::newRow("insert -1") << 2 << "insert" << -1;
     QTest::newRow("insert count + 1") << 2 << "insert" << 3;
     QTest::newRow("insert -1 into empty list") << 0 << "insert" << -1;
+    QTest::newRow("remove -1") << 2 << "remove" << -1;
+    QTest::newRow("remove count") << 2 << "remove" << 2;
+    QTest::newRow("remove from empty list") << 0 << "remove" << 0;
     QTest::newRow("large index") << 1 << "line" << 2147483647;
 }
 
@@ -330,6 +357,8 @@ void TestTextLineList::indexError() {
             list.line(index);
         } else if (operation == "setLine") {
             list.setLine(index, QStringLiteral("new"));
+        } else if (operation == "remove") {
+            list.remove(index);
         } else {
             list.insert(index, QStringLiteral("new"));
         }
@@ -576,12 +605,143 @@ void TestTextLineList::saveToBytes() {
     list.setText(text);
     const QByteArray saved = list.saveToBytes();
     QCOMPARE(saved, expected);
+    QCOMPARE(TextLineList(list).saveToBytes(), expected); // given up
 
     if (!text.contains(QChar(0xDC00))) { // an unpaired surrogate cannot come back
         TextLineList reread;
         reread.loadFromBytes(saved);
         QCOMPARE(reread.lines(), list.lines());
     }
+}
+
+// A loaded table changed and saved: every line left as it was keeps its bytes, only its break
+// becomes CR LF; changed lines are written in the loaded encoding. The same whichever way the
+// list is saved: kept (saveToBytes on the list), or given up (on a list that is not needed any
+// more) while the caller still holds the loaded bytes, or given up by a list that alone holds
+// them and may change them in place. The caller's bytes and a copy of the list made before the
+// change are never touched.
+void TestTextLineList::savedChangesKeepLoadedBytes_data() {
+    QTest::addColumn<QByteArray>("loaded");
+    QTest::addColumn<QString>("edits");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray abc("\xEF\xBB\xBF"
+                         "a\r\nb\r\nc\r\n");
+    QTest::newRow("UTF-8 unchanged") << abc << "" << abc;
+    QTest::newRow("UTF-8 insert first") << abc << "0+X"
+                                        << QByteArray("\xEF\xBB\xBF"
+                                                      "X\r\na\r\nb\r\nc\r\n");
+    QTest::newRow("UTF-8 insert in the middle") << abc << "2+X"
+                                                << QByteArray("\xEF\xBB\xBF"
+                                                              "a\r\nb\r\nX\r\nc\r\n");
+    QTest::newRow("UTF-8 insert last") << abc << QStringLiteral("3+X|4+ä")
+                                       << QByteArray("\xEF\xBB\xBF"
+                                                     "a\r\nb\r\nc\r\nX\r\n\xC3\xA4\r\n");
+    QTest::newRow("UTF-8 line set longer") << abc << "1=longer"
+                                           << QByteArray("\xEF\xBB\xBF"
+                                                         "a\r\nlonger\r\nc\r\n");
+    QTest::newRow("UTF-8 line set empty") << abc << "1="
+                                          << QByteArray("\xEF\xBB\xBF"
+                                                        "a\r\n\r\nc\r\n");
+    QTest::newRow("UTF-8 first removed") << abc << "0-"
+                                         << QByteArray("\xEF\xBB\xBF"
+                                                       "b\r\nc\r\n");
+    QTest::newRow("UTF-8 last removed, one inserted before it") << abc << "2-|1+X"
+                                                                << QByteArray("\xEF\xBB\xBF"
+                                                                              "a\r\nX\r\nb\r\n");
+    QTest::newRow("UTF-8 all removed") << abc << "0-|0-|0-" << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("UTF-8 changes in two places") << abc << "0=A|2=C"
+                                                 << QByteArray("\xEF\xBB\xBF"
+                                                               "A\r\nb\r\nC\r\n");
+    QTest::newRow("UTF-8 lines moved") << abc << "0-|2+a"
+                                       << QByteArray("\xEF\xBB\xBF"
+                                                     "b\r\nc\r\na\r\n");
+    QTest::newRow("UTF-8 a set line set again") << abc << "1=X|1=Y|1+Z|2=W"
+                                                << QByteArray("\xEF\xBB\xBF"
+                                                              "a\r\nZ\r\nW\r\nc\r\n");
+    QTest::newRow("UTF-8 U+FEFF starting a line kept") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                     "a\r\n")
+                                                       << "1+b"
+                                                       << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                     "a\r\nb\r\n");
+    QTest::newRow("UTF-8 every break kind becomes CR LF") << QByteArray("\xEF\xBB\xBF"
+                                                                        "a\rb\nc\n\rd")
+                                                          << "1+X"
+                                                          << QByteArray("\xEF\xBB\xBF"
+                                                                        "a\r\nX\r\nb\r\nc\r\n"
+                                                                        "\r\nd\r\n");
+    QTest::newRow("UTF-8 last line without a break, unchanged") << QByteArray("\xEF\xBB\xBF"
+                                                                              "a\r\nb")
+                                                                << ""
+                                                                << QByteArray("\xEF\xBB\xBF"
+                                                                              "a\r\nb\r\n");
+    QTest::newRow("code page bytes kept, also undefined ones")
+        << QByteArray("\x81\x8D\r\n\xE4\x80\r\n") << QStringLiteral("1=€ä")
+        << QByteArray("\x81\x8D\r\n\x80\xE4\r\n");
+    QTest::newRow("code page LF only")
+        << QByteArray("<?php\n$a\n") << "1+X" << QByteArray("<?php\r\nX\r\n$a\r\n");
+    QTest::newRow("UTF-16 LE insert") << QByteArray("\xFF\xFE"
+                                                    "a\0\r\0\n\0b\0\r\0\n\0",
+                                                    14)
+                                      << QStringLiteral("1+€")
+                                      << QByteArray("\xFF\xFE"
+                                                    "a\0\r\0\n\0\xAC\x20\r\0\n\0b\0\r\0\n\0",
+                                                    20);
+    QTest::newRow("UTF-16 BE unpaired surrogate kept, odd byte dropped")
+        << QByteArray("\xFE\xFF\xD8\x00\0\n\0b\0", 9) << "1=c"
+        << QByteArray("\xFE\xFF\xD8\x00\0\r\0\n\0c\0\r\0\n", 14);
+    QTest::newRow("UTF-16 LE CR and LF bytes inside units are no break")
+        << QByteArray("\xFF\xFE"
+                      "\r\n\0\0\r\0\n\0",
+                      10)
+        << "1+X"
+        << QByteArray("\xFF\xFE"
+                      "\r\n\0\0\r\0\n\0X\0\r\0\n\0",
+                      16);
+}
+
+void TestTextLineList::savedChangesKeepLoadedBytes() {
+    QFETCH(QByteArray, loaded);
+    QFETCH(QString, edits);
+    QFETCH(QByteArray, expected);
+    const auto changed = [&](const QByteArray& bytes) {
+        TextLineList list;
+        list.loadFromBytes(bytes);
+        applyEdits(list, edits);
+        return list;
+    };
+
+    QCOMPARE(changed(loaded).saveToBytes(), expected);
+
+    TextLineList before;
+    before.loadFromBytes(loaded);
+    const QStringList linesBefore = before.lines();
+    TextLineList copy = before;
+    applyEdits(copy, edits);
+    QCOMPARE(std::move(copy).saveToBytes(), expected);
+    QCOMPARE(before.lines(), linesBefore);
+
+    const QByteArray held(loaded.constData(), loaded.size()); // shared by the caller and the list
+    TextLineList sharing = changed(held);
+    QCOMPARE(std::move(sharing).saveToBytes(), expected);
+    QCOMPARE(held, loaded);
+    QVERIFY(sharing.isEmpty());
+
+    TextLineList alone = changed(QByteArray(loaded.constData(), loaded.size()));
+    QCOMPARE(std::move(alone).saveToBytes(), expected);
+    QVERIFY(alone.isEmpty());
+}
+
+// The lines stay what the code page of the load made of them; a save writes them in the code
+// page set then.
+void TestTextLineList::linesKeepTheCodePageOfTheLoad() {
+    TextLineList::setSystemCodePage("windows-1250");
+    TextLineList list;
+    list.loadFromBytes("\xE8\x8A\r\n");
+    TextLineList::setSystemCodePage("windows-1252");
+    QCOMPARE(list.line(0), QStringLiteral("čŠ"));
+    QCOMPARE(list.saveToBytes(), QByteArray("c\x8A\r\n"));
+    QCOMPARE(std::move(list).saveToBytes(), QByteArray("c\x8A\r\n"));
 }
 
 void TestTextLineList::bestFit_data() {
