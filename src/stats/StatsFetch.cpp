@@ -70,8 +70,8 @@ StatsFetchResult StatsFetch::run() {
     }
     std::vector<LogState> read;
     for (int i = 0; i < open.size(); ++i) {
-        checkCancel();
         report(i, int(open.size()));
+        checkCancel();
         LogState state = known.value(open[i]);
         state.name = open[i];
         const qint64 skippedBefore = m_tally.skipped();
