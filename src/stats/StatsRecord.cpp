@@ -1,7 +1,5 @@
 #include "StatsRecord.h"
 
-#include <QDate>
-
 namespace kurz {
 
 namespace {
@@ -29,6 +27,26 @@ int number(std::string_view text, std::size_t at, std::size_t count) {
     return value;
 }
 
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : Days[month - 1];
+}
+
+// The Julian day number of a day of the proleptic Gregorian calendar (year 1 or later), as
+// QDate::toJulianDay gives it, in integer arithmetic: it runs for every line of a log.
+qint64 julianDay(int year, int month, int day) {
+    const qint64 y = year - (month <= 2 ? 1 : 0);
+    const qint64 era = y / 400;
+    const qint64 yearOfEra = y - era * 400;
+    const qint64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra + 1721120; // 1721120: the Julian day of 0000-03-01
+}
+
 // "YYYY-MM-DDTHH" of a day that exists, into the record.
 bool parseStamp(std::string_view stamp, StatsRecord& record) {
     if (stamp.size() != StampLength || stamp[4] != '-' || stamp[7] != '-' || stamp[10] != 'T') {
@@ -38,11 +56,11 @@ bool parseStamp(std::string_view stamp, StatsRecord& record) {
     const int month = number(stamp, 5, 2);
     const int day = number(stamp, 8, 2);
     const int hour = number(stamp, 11, 2);
-    if (year < 1 || month < 0 || day < 0 || hour < 0 || hour > 23 ||
-        !QDate::isValid(year, month, day)) {
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) ||
+        hour < 0 || hour > 23) {
         return false;
     }
-    record.day = QDate(year, month, day).toJulianDay();
+    record.day = julianDay(year, month, day);
     record.hour = hour;
     return true;
 }

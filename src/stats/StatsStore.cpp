@@ -1,8 +1,10 @@
 #include "StatsStore.h"
 
+#include "SqliteStatement.h"
 #include "StatsErrors.h"
 
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -174,28 +176,38 @@ void StatsStore::rollbackUpdate() noexcept {
 }
 
 void StatsStore::writeTally(const StatsTally& tally) {
-    QSqlQuery day = query(QStringLiteral(
-        "INSERT INTO clicks VALUES (?, ?, ?, ?, ?) ON CONFLICT (code, day) DO UPDATE SET "
-        "people = people + excluded.people, robots = robots + excluded.robots, "
-        "last_hour = max(last_hour, excluded.last_hour)"));
-    for (const TallyDay& counts : tally.days()) {
-        day.bindValue(0, counts.code);
-        day.bindValue(1, counts.day);
-        day.bindValue(2, counts.people);
-        day.bindValue(3, counts.robots);
-        day.bindValue(4, counts.lastPersonHour);
-        run(day);
+    sqlite3* db = nativeHandle();
+    SqliteStatement day(db,
+                        "INSERT INTO clicks VALUES (?, ?, ?, ?, ?) ON CONFLICT (code, day) DO "
+                        "UPDATE SET people = people + excluded.people, robots = robots + "
+                        "excluded.robots, last_hour = max(last_hour, excluded.last_hour)",
+                        m_path);
+    tally.forEachDay([&day](const TallyDay& counts) {
+        day.bind(counts.code)
+            .bind(counts.day)
+            .bind(counts.people)
+            .bind(counts.robots)
+            .bind(counts.lastPersonHour)
+            .run();
+    });
+    SqliteStatement referrer(db,
+                             "INSERT INTO referrers VALUES (?, ?, ?, ?) ON CONFLICT (code, host) "
+                             "DO UPDATE SET people = people + excluded.people, robots = robots + "
+                             "excluded.robots",
+                             m_path);
+    tally.forEachReferrer([&referrer](const TallyReferrer& counts) {
+        referrer.bind(counts.code).bind(counts.host).bind(counts.people).bind(counts.robots).run();
+    });
+}
+
+sqlite3* StatsStore::nativeHandle() const {
+    const QVariant handle = m_db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        throw StatsError(QStringLiteral("Die Klickstatistik „%1“ kann nicht gespeichert werden: "
+                                        "kein SQLite-Zugang.")
+                             .arg(m_path));
     }
-    QSqlQuery referrer = query(QStringLiteral(
-        "INSERT INTO referrers VALUES (?, ?, ?, ?) ON CONFLICT (code, host) DO UPDATE SET "
-        "people = people + excluded.people, robots = robots + excluded.robots"));
-    for (const TallyReferrer& counts : tally.referrers()) {
-        referrer.bindValue(0, counts.code);
-        referrer.bindValue(1, counts.host);
-        referrer.bindValue(2, counts.people);
-        referrer.bindValue(3, counts.robots);
-        run(referrer);
-    }
+    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 void StatsStore::writeLogs(const std::vector<LogState>& logs) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QSqlQuery;
+struct sqlite3;
 
 namespace kurz {
 
@@ -88,6 +89,7 @@ class StatsStore {
     void execute(const QString& sql) const;
     void createSchema();
     void writeTally(const StatsTally& tally);
+    sqlite3* nativeHandle() const;
     void writeLogs(const std::vector<LogState>& logs);
     [[noreturn]] void fail(const QString& what) const;
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "CountTable.h"
 #include "StatsRecord.h"
 
-#include <QString>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,7 +13,7 @@ namespace kurz {
 
 // The counts of one code on one day.
 struct TallyDay {
-    QString code;
+    std::string_view code;
     qint64 day = 0; // Julian day, UTC
     qint64 people = 0;
     qint64 robots = 0;
@@ -21,8 +22,8 @@ struct TallyDay {
 
 // The clicks of one code that came from one other site.
 struct TallyReferrer {
-    QString code;
-    QString host;
+    std::string_view code;
+    std::string_view host;
     qint64 people = 0;
     qint64 robots = 0;
 };
@@ -34,21 +35,17 @@ class StatsTally {
     // Counts every whole line of bytes (each ended by LF) and returns how many bytes they take;
     // a last piece without LF is left for later, since the server may be writing it just now.
     qsizetype addLines(std::string_view bytes);
-    // Counts one line without its LF: a record, or a skipped line.
-    void addLine(std::string_view line);
     void addSkipped(qint64 lines) { m_skipped += lines; }
 
     qint64 records() const { return m_records; }
     qint64 skipped() const { return m_skipped; }
-    std::vector<TallyDay> days() const;
-    std::vector<TallyReferrer> referrers() const;
+    // The counts ordered by code and day, and by code and host (the order of the store's keys,
+    // so that writing them appends to its pages instead of jumping about).
+    void forEachDay(const std::function<void(const TallyDay&)>& take) const;
+    void forEachReferrer(const std::function<void(const TallyReferrer&)>& take) const;
 
   private:
-    struct Counts {
-        qint64 people = 0;
-        qint64 robots = 0;
-        int lastPersonHour = -1;
-    };
+    using Counts = CountTable::Counts;
     // Heterogeneous lookup: a code or host is looked up by its view, copied only when new.
     struct ViewHash {
         using is_transparent = void;
@@ -58,15 +55,30 @@ class StatsTally {
     };
     using Names = std::unordered_map<std::string, quint32, ViewHash, std::equal_to<>>;
 
+    // Counts one line without its LF: a record, or a skipped line.
+    void addLine(std::string_view line);
+    // Moves the counts of the current day into m_days.
+    void closeDay();
     static quint32 indexOf(Names& names, std::vector<std::string>& list, std::string_view name);
     static void count(Counts& counts, const StatsRecord& record);
+    // The entries of counts ordered by the rank of their high index, then by the rank of their
+    // low index (or the low number itself).
+    static std::vector<const CountTable::Entry*> ordered(const CountTable& counts,
+                                                         const std::vector<quint32>& highRank,
+                                                         const std::vector<quint32>* lowRank);
+    static std::vector<quint32> rankOf(const std::vector<std::string>& names);
 
     Names m_codeIndex;
     std::vector<std::string> m_codes;
     Names m_hostIndex;
     std::vector<std::string> m_hosts;
-    std::unordered_map<quint64, Counts> m_days;      // code index << 32 | Julian day
-    std::unordered_map<quint64, Counts> m_referrers; // code index << 32 | host index
+    CountTable m_days; // code index << 32 | Julian day
+    // A log runs in time order: the counts of its current day go by code index into a short
+    // array first, and into m_days when the day changes or a piece of the log is done.
+    qint64 m_day = -1;
+    std::vector<Counts> m_dayCounts;
+    std::vector<quint32> m_dayCodes; // the code indexes counted in m_dayCounts
+    CountTable m_referrers;          // code index << 32 | host index
     qint64 m_records = 0;
     qint64 m_skipped = 0;
 };

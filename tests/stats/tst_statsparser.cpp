@@ -41,6 +41,16 @@ void TestStatsParser::records_data() {
                                 << QDate(2026, 12, 16) << 14 << code64 << false << QByteArray();
     QTest::newRow("leap day") << QByteArray("2024-02-29T05\tAb3\tp\t") << QDate(2024, 2, 29) << 5
                               << QByteArray("Ab3") << false << QByteArray();
+    QTest::newRow("leap day of a century")
+        << QByteArray("2000-02-29T05\tAb3\tp\t") << QDate(2000, 2, 29) << 5 << QByteArray("Ab3")
+        << false << QByteArray();
+    QTest::newRow("first of March") << QByteArray("2100-03-01T05\tAb3\tp\t") << QDate(2100, 3, 1)
+                                    << 5 << QByteArray("Ab3") << false << QByteArray();
+    QTest::newRow("first day of year 1") << QByteArray("0001-01-01T00\tAb3\tp\t") << QDate(1, 1, 1)
+                                         << 0 << QByteArray("Ab3") << false << QByteArray();
+    QTest::newRow("last day of year 9999")
+        << QByteArray("9999-12-31T23\tAb3\tp\t") << QDate(9999, 12, 31) << 23 << QByteArray("Ab3")
+        << false << QByteArray();
     QTest::newRow("host of 253") << QByteArray("2026-12-16T14\tAb3\tp\t" + host253)
                                  << QDate(2026, 12, 16) << 14 << QByteArray("Ab3") << false
                                  << host253;
@@ -83,6 +93,9 @@ void TestStatsParser::skipped_data() {
     QTest::newRow("day 00") << QByteArray("2026-12-00T14\tAb3\tp\t");
     QTest::newRow("31 November") << QByteArray("2026-11-31T14\tAb3\tp\t");
     QTest::newRow("29 February of a common year") << QByteArray("2026-02-29T14\tAb3\tp\t");
+    QTest::newRow("29 February of a century") << QByteArray("2100-02-29T14\tAb3\tp\t");
+    QTest::newRow("31 April") << QByteArray("2026-04-31T14\tAb3\tp\t");
+    QTest::newRow("32 January") << QByteArray("2026-01-32T14\tAb3\tp\t");
     QTest::newRow("hour 24") << QByteArray("2026-12-16T24\tAb3\tp\t");
     QTest::newRow("year 0000") << QByteArray("0000-12-16T14\tAb3\tp\t");
     QTest::newRow("blank for T") << QByteArray("2026-12-16 14\tAb3\tp\t");
