@@ -1,6 +1,7 @@
 // bench_stats [records]: makes a year of month logs (default 10 000 000 records, about 380 MB)
 // in a temporary folder, then
 //   baseline   reads every log from disk and splits it into lines (memchr), nothing else;
+//   count      the same reads, parsed and counted in memory, no store;
 //   aggregate  "Statistik aktualisieren" into an empty store: the same reads, parsing, counting
 //              and writing the counts into SQLite in one transaction;
 //   refresh    1 000 new clicks appended to December's log, then the next fetch.
@@ -163,6 +164,16 @@ int main(int argc, char** argv) {
     const double baseCpu = baseTime.cpu();
     const qint64 basePeak = peakResidentKb();
 
+    const Stopwatch countTime;
+    {
+        kurz::StatsTally tally;
+        for (const QString& name : source.monthLogs()) {
+            const QByteArray bytes = source.readFrom(name, 0).value_or(QByteArray());
+            tally.addLines(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        }
+    }
+    const double countCpu = countTime.cpu();
+
     resetPeak();
     const QDateTime now(QDate(2026, 12, 31), QTime(12, 0), Qt::UTC);
     const QString storePath = dir.filePath(QStringLiteral("stats.sqlite"));
@@ -196,6 +207,7 @@ int main(int argc, char** argv) {
                 store.totals().size(), double(QFileInfo(storePath).size()) / 1048576.0);
     std::printf("baseline  read + split          wall %6.3f s  cpu %6.3f s  peak %6.1f MB\n",
                 baseWall, baseCpu, double(basePeak) / 1024.0);
+    std::printf("count     read + parse + count             cpu %6.3f s  (no store)\n", countCpu);
     std::printf("aggregate into an empty store   wall %6.3f s  cpu %6.3f s  peak %6.1f MB  "
                 "= %.1f x baseline (cpu)  goal <= 3 s, <= 150 MB\n",
                 aggregateWall, aggregateCpu, double(peak) / 1024.0, aggregateCpu / baseCpu);
