@@ -197,14 +197,28 @@ int main(int argc, char** argv) {
     const double refreshWall = refreshTime.wallSeconds();
     const double refreshCpu = refreshTime.cpu();
 
+    // What the views ask, on the full store.
+    const Stopwatch queryTime;
+    const std::vector<kurz::CodeTotals> totals = store.totals();
+    const double totalsWall = queryTime.wallSeconds();
+    const Stopwatch allDaysTime;
+    store.perDay(std::nullopt, now.date(), 90);
+    const double allDaysWall = allDaysTime.wallSeconds();
+    const Stopwatch codeDaysTime;
+    store.perDay(totals.front().code, now.date(), 90);
+    const double codeDaysWall = codeDaysTime.wallSeconds();
+    const Stopwatch referrersTime;
+    store.topReferrers(std::nullopt, 10);
+    const double referrersWall = referrersTime.wallSeconds();
+
     qint64 rows = 0;
-    for (const auto& code : store.totals()) {
+    for (const auto& code : totals) {
         rows += code.people + code.robots;
     }
     std::printf("lines %lld, counted %lld (+%lld), skipped %lld, codes %zu, store %.1f MB\n",
                 static_cast<long long>(lines), static_cast<long long>(first.records),
                 static_cast<long long>(refresh.records), static_cast<long long>(first.skipped),
-                store.totals().size(), double(QFileInfo(storePath).size()) / 1048576.0);
+                totals.size(), double(QFileInfo(storePath).size()) / 1048576.0);
     std::printf("baseline  read + split          wall %6.3f s  cpu %6.3f s  peak %6.1f MB\n",
                 baseWall, baseCpu, double(basePeak) / 1024.0);
     std::printf("count     read + parse + count             cpu %6.3f s  (no store)\n", countCpu);
@@ -214,6 +228,9 @@ int main(int argc, char** argv) {
     std::printf("refresh   1000 new clicks       wall %6.3f s  cpu %6.3f s  %lld bytes read  "
                 "goal <= 0.3 s\n",
                 refreshWall, refreshCpu, static_cast<long long>(refresh.bytesRead));
+    std::printf("queries   totals %.3f s, 90 days of all %.3f s, of one code %.3f s, top 10 "
+                "sites %.3f s\n",
+                totalsWall, allDaysWall, codeDaysWall, referrersWall);
     if (rows != lines + 1000) {
         std::printf("WRONG: %lld clicks in the store\n", static_cast<long long>(rows));
         return 1;

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <atomic>
+#include <map>
 
 namespace kurz {
 
@@ -40,15 +41,45 @@ void makePrivateFile(const QString& path) {
     }
 }
 
+// The hour a code_totals.last_hour stands for; -1: none.
 QDateTime hourOf(qint64 dayHours) {
+    if (dayHours < 0) {
+        return {};
+    }
     return QDateTime(QDate::fromJulianDay(dayHours / 24), QTime(int(dayHours % 24), 0), Qt::UTC);
 }
 
-QString codeFilter(const std::optional<QString>& code) {
-    return code ? QStringLiteral(" AND code = :code") : QString();
-}
-
 } // namespace
+
+// The sums of a tally per code, per day and per host, for the *_totals tables. The views point
+// into the tally.
+struct StatsStore::TallySums {
+    struct Sum {
+        qint64 people = 0;
+        qint64 robots = 0;
+        qint64 lastHour = -1; // Julian day * 24 + hour of the last click by a person
+    };
+    std::map<std::string_view, Sum> codes;
+    std::map<qint64, Sum> days;
+    std::map<std::string_view, Sum> hosts;
+
+    void add(const TallyDay& counts) {
+        Sum& code = codes[counts.code];
+        code.people += counts.people;
+        code.robots += counts.robots;
+        if (counts.lastPersonHour >= 0) {
+            code.lastHour = std::max(code.lastHour, counts.day * 24 + counts.lastPersonHour);
+        }
+        Sum& day = days[counts.day];
+        day.people += counts.people;
+        day.robots += counts.robots;
+    }
+    void add(const TallyReferrer& counts) {
+        Sum& host = hosts[counts.host];
+        host.people += counts.people;
+        host.robots += counts.robots;
+    }
+};
 
 StatsStore::StatsStore(const QString& path) : m_path(path), m_connection(newConnectionName()) {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
@@ -121,15 +152,23 @@ void StatsStore::createSchema() {
     if (found == SchemaVersion) {
         return;
     }
-    execute(QStringLiteral("CREATE TABLE IF NOT EXISTS clicks (code TEXT NOT NULL, day INTEGER "
-                           "NOT NULL, people INTEGER NOT NULL, robots INTEGER NOT NULL, "
-                           "last_hour INTEGER NOT NULL, PRIMARY KEY (code, day)) WITHOUT ROWID"));
-    execute(QStringLiteral("CREATE TABLE IF NOT EXISTS referrers (code TEXT NOT NULL, host TEXT "
-                           "NOT NULL, people INTEGER NOT NULL, robots INTEGER NOT NULL, PRIMARY "
-                           "KEY (code, host)) WITHOUT ROWID"));
-    execute(QStringLiteral("CREATE TABLE IF NOT EXISTS logs (name TEXT PRIMARY KEY, read_bytes "
-                           "INTEGER NOT NULL, tail BLOB NOT NULL, skipped INTEGER NOT NULL, "
-                           "finished INTEGER NOT NULL)"));
+    // The counts, and their sums per code, per day and per host, kept with them so that the
+    // views never add up a year of rows.
+    for (const char* table :
+         {"clicks (code TEXT NOT NULL, day INTEGER NOT NULL, people INTEGER NOT NULL, robots "
+          "INTEGER NOT NULL, last_hour INTEGER NOT NULL, PRIMARY KEY (code, day)) WITHOUT ROWID",
+          "referrers (code TEXT NOT NULL, host TEXT NOT NULL, people INTEGER NOT NULL, robots "
+          "INTEGER NOT NULL, PRIMARY KEY (code, host)) WITHOUT ROWID",
+          "code_totals (code TEXT PRIMARY KEY, people INTEGER NOT NULL, robots INTEGER NOT "
+          "NULL, last_hour INTEGER NOT NULL) WITHOUT ROWID",
+          "day_totals (day INTEGER PRIMARY KEY, people INTEGER NOT NULL, robots INTEGER NOT "
+          "NULL)",
+          "host_totals (host TEXT PRIMARY KEY, people INTEGER NOT NULL, robots INTEGER NOT "
+          "NULL) WITHOUT ROWID",
+          "logs (name TEXT PRIMARY KEY, read_bytes INTEGER NOT NULL, tail BLOB NOT NULL, "
+          "skipped INTEGER NOT NULL, finished INTEGER NOT NULL)"}) {
+        execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + QLatin1String(table));
+    }
     execute(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
 }
 
@@ -177,27 +216,57 @@ void StatsStore::rollbackUpdate() noexcept {
 
 void StatsStore::writeTally(const StatsTally& tally) {
     sqlite3* db = nativeHandle();
+    TallySums sums;
     SqliteStatement day(db,
                         "INSERT INTO clicks VALUES (?, ?, ?, ?, ?) ON CONFLICT (code, day) DO "
                         "UPDATE SET people = people + excluded.people, robots = robots + "
                         "excluded.robots, last_hour = max(last_hour, excluded.last_hour)",
                         m_path);
-    tally.forEachDay([&day](const TallyDay& counts) {
+    tally.forEachDay([&day, &sums](const TallyDay& counts) {
         day.bind(counts.code)
             .bind(counts.day)
             .bind(counts.people)
             .bind(counts.robots)
             .bind(counts.lastPersonHour)
             .run();
+        sums.add(counts);
     });
     SqliteStatement referrer(db,
                              "INSERT INTO referrers VALUES (?, ?, ?, ?) ON CONFLICT (code, host) "
                              "DO UPDATE SET people = people + excluded.people, robots = robots + "
                              "excluded.robots",
                              m_path);
-    tally.forEachReferrer([&referrer](const TallyReferrer& counts) {
+    tally.forEachReferrer([&referrer, &sums](const TallyReferrer& counts) {
         referrer.bind(counts.code).bind(counts.host).bind(counts.people).bind(counts.robots).run();
+        sums.add(counts);
     });
+    writeSums(db, sums);
+}
+
+void StatsStore::writeSums(sqlite3* db, const TallySums& sums) {
+    SqliteStatement code(db,
+                         "INSERT INTO code_totals VALUES (?, ?, ?, ?) ON CONFLICT (code) DO "
+                         "UPDATE SET people = people + excluded.people, robots = robots + "
+                         "excluded.robots, last_hour = max(last_hour, excluded.last_hour)",
+                         m_path);
+    for (const auto& [name, sum] : sums.codes) {
+        code.bind(name).bind(sum.people).bind(sum.robots).bind(sum.lastHour).run();
+    }
+    SqliteStatement day(db,
+                        "INSERT INTO day_totals VALUES (?, ?, ?) ON CONFLICT (day) DO UPDATE SET "
+                        "people = people + excluded.people, robots = robots + excluded.robots",
+                        m_path);
+    for (const auto& [julian, sum] : sums.days) {
+        day.bind(julian).bind(sum.people).bind(sum.robots).run();
+    }
+    SqliteStatement host(db,
+                         "INSERT INTO host_totals VALUES (?, ?, ?) ON CONFLICT (host) DO UPDATE "
+                         "SET people = people + excluded.people, robots = robots + "
+                         "excluded.robots",
+                         m_path);
+    for (const auto& [name, sum] : sums.hosts) {
+        host.bind(name).bind(sum.people).bind(sum.robots).run();
+    }
 }
 
 sqlite3* StatsStore::nativeHandle() const {
@@ -223,32 +292,27 @@ void StatsStore::writeLogs(const std::vector<LogState>& logs) {
 }
 
 std::vector<CodeTotals> StatsStore::totals() const {
-    QSqlQuery select = query(QStringLiteral(
-        "SELECT code, sum(people), sum(robots), max(CASE WHEN last_hour >= 0 THEN day * 24 + "
-        "last_hour END) FROM clicks GROUP BY code ORDER BY code"));
+    QSqlQuery select = query(
+        QStringLiteral("SELECT code, people, robots, last_hour FROM code_totals ORDER BY code"));
     run(select);
     std::vector<CodeTotals> totals;
     while (select.next()) {
-        const QVariant last = select.value(3);
         totals.push_back({select.value(0).toString(), select.value(1).toLongLong(),
-                          select.value(2).toLongLong(),
-                          last.isNull() ? QDateTime() : hourOf(last.toLongLong())});
+                          select.value(2).toLongLong(), hourOf(select.value(3).toLongLong())});
     }
     return totals;
 }
 
 CodeTotals StatsStore::totalsOf(const QString& code) const {
-    QSqlQuery select = query(QStringLiteral(
-        "SELECT sum(people), sum(robots), max(CASE WHEN last_hour >= 0 THEN day * 24 + "
-        "last_hour END) FROM clicks WHERE code = ?"));
+    QSqlQuery select =
+        query(QStringLiteral("SELECT people, robots, last_hour FROM code_totals WHERE code = ?"));
     select.bindValue(0, code);
     run(select);
     CodeTotals totals{code, 0, 0, {}};
     if (select.next()) {
         totals.people = select.value(0).toLongLong();
         totals.robots = select.value(1).toLongLong();
-        const QVariant last = select.value(2);
-        totals.lastClick = last.isNull() ? QDateTime() : hourOf(last.toLongLong());
+        totals.lastClick = hourOf(select.value(2).toLongLong());
     }
     return totals;
 }
@@ -263,9 +327,11 @@ std::vector<DayClicks> StatsStore::perDay(const std::optional<QString>& code, QD
     for (int i = 0; i < days; ++i) {
         result.push_back({QDate::fromJulianDay(first + i), 0, 0});
     }
-    QSqlQuery select = query(QStringLiteral("SELECT day, sum(people), sum(robots) FROM clicks "
-                                            "WHERE day BETWEEN :first AND :last") +
-                             codeFilter(code) + QStringLiteral(" GROUP BY day"));
+    QSqlQuery select = query(
+        code ? QStringLiteral("SELECT day, people, robots FROM clicks WHERE code = :code AND day "
+                              "BETWEEN :first AND :last")
+             : QStringLiteral("SELECT day, people, robots FROM day_totals WHERE day BETWEEN :first "
+                              "AND :last"));
     select.bindValue(QStringLiteral(":first"), first);
     select.bindValue(QStringLiteral(":last"), lastDay.toJulianDay());
     if (code) {
@@ -282,11 +348,10 @@ std::vector<DayClicks> StatsStore::perDay(const std::optional<QString>& code, QD
 
 std::vector<ReferrerClicks> StatsStore::topReferrers(const std::optional<QString>& code,
                                                      int limit) const {
-    QSqlQuery select =
-        query(QStringLiteral("SELECT host, sum(people) AS p, sum(robots) AS r FROM referrers "
-                             "WHERE 1") +
-              codeFilter(code) +
-              QStringLiteral(" GROUP BY host ORDER BY p DESC, r DESC, host LIMIT :limit"));
+    QSqlQuery select = query(
+        (code ? QStringLiteral("SELECT host, people, robots FROM referrers WHERE code = :code")
+              : QStringLiteral("SELECT host, people, robots FROM host_totals")) +
+        QStringLiteral(" ORDER BY people DESC, robots DESC, host LIMIT :limit"));
     if (code) {
         select.bindValue(QStringLiteral(":code"), *code);
     }
@@ -309,10 +374,22 @@ qint64 StatsStore::skippedLines() const {
 void StatsStore::forgetCode(const QString& code) {
     beginUpdate();
     try {
-        for (const QString& table : {QStringLiteral("clicks"), QStringLiteral("referrers")}) {
-            QSqlQuery erase = query(QStringLiteral("DELETE FROM %1 WHERE code = ?").arg(table));
-            erase.bindValue(0, code);
-            run(erase);
+        for (const char* sql :
+             {"UPDATE day_totals SET people = day_totals.people - c.people, robots = "
+              "day_totals.robots - c.robots FROM (SELECT day, people, robots FROM clicks WHERE "
+              "code = :code) AS c WHERE day_totals.day = c.day",
+              "UPDATE host_totals SET people = host_totals.people - c.people, robots = "
+              "host_totals.robots - c.robots FROM (SELECT host, people, robots FROM referrers "
+              "WHERE code = :code) AS c WHERE host_totals.host = c.host",
+              "DELETE FROM day_totals WHERE people = 0 AND robots = 0",
+              "DELETE FROM host_totals WHERE people = 0 AND robots = 0",
+              "DELETE FROM clicks WHERE code = :code", "DELETE FROM referrers WHERE code = :code",
+              "DELETE FROM code_totals WHERE code = :code"}) {
+            QSqlQuery change = query(QLatin1String(sql));
+            if (QLatin1String(sql).contains(QLatin1String(":code"))) {
+                change.bindValue(QStringLiteral(":code"), code);
+            }
+            run(change);
         }
         execute(QStringLiteral("COMMIT"));
     } catch (...) {

@@ -88,7 +88,9 @@ class StatsStore {
     void run(QSqlQuery& query) const;
     void execute(const QString& sql) const;
     void createSchema();
+    struct TallySums;
     void writeTally(const StatsTally& tally);
+    void writeSums(sqlite3* db, const TallySums& sums);
     sqlite3* nativeHandle() const;
     void writeLogs(const std::vector<LogState>& logs);
     [[noreturn]] void fail(const QString& what) const;

@@ -329,6 +329,19 @@ void TestStatsStore::forgetCode() {
              QStringLiteral("bot-only 0 3 -|x.y 2 0 2026-12-16T12:00UTC"));
     QCOMPARE(hostsText(store.topReferrers(std::nullopt, 10)),
              QStringLiteral("news.example.org 2/0|crawler.example 0/3"));
+    QCOMPARE(daysText(store.perDay(std::nullopt, QDate(2026, 12, 18), 5)),
+             QStringLiteral("12-14 0/0|12-15 0/0|12-16 2/0|12-17 0/0|12-18 0/3"));
+    // A site only the forgotten code was reached from is gone from the list.
+    store.forgetCode(QStringLiteral("bot-only"));
+    QCOMPARE(hostsText(store.topReferrers(std::nullopt, 10)),
+             QStringLiteral("news.example.org 2/0"));
+    QCOMPARE(totalsText(store.totals()), QStringLiteral("x.y 2 0 2026-12-16T12:00UTC"));
+    // Counts that come after the forgetting start from nothing.
+    add(store, "2026-12-18T05\tAb3\tp\tforum.example.net\n");
+    QCOMPARE(totalsText({store.totalsOf(QStringLiteral("Ab3"))}),
+             QStringLiteral("Ab3 1 0 2026-12-18T05:00UTC"));
+    QCOMPARE(daysText(store.perDay(std::nullopt, QDate(2026, 12, 18), 3)),
+             QStringLiteral("12-16 2/0|12-17 0/0|12-18 1/0"));
     // What was read stays read: the next refresh does not count the code's old clicks again.
     QCOMPARE(store.logStates().value(QStringLiteral("2026-12.log")).readBytes, Sample.size());
     QCOMPARE(store.skippedLines(), 2);
