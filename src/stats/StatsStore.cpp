@@ -128,10 +128,13 @@ QSqlQuery StatsStore::query(const QString& sql) const {
     return query;
 }
 
-void StatsStore::run(QSqlQuery& query) const {
+void StatsStore::run(QSqlQuery& query, Access access) const {
     if (!query.exec()) {
-        throw StatsError(QStringLiteral("Die Klickstatistik „%1“ kann nicht gespeichert werden: %2")
-                             .arg(m_path, query.lastError().databaseText()));
+        throw StatsError(
+            QStringLiteral("Die Klickstatistik „%1“ kann nicht %2 werden: %3")
+                .arg(m_path,
+                     access == Reading ? QStringLiteral("gelesen") : QStringLiteral("gespeichert"),
+                     query.lastError().databaseText()));
     }
 }
 
@@ -142,7 +145,7 @@ void StatsStore::execute(const QString& sql) const {
 
 void StatsStore::createSchema() {
     QSqlQuery version = query(QStringLiteral("PRAGMA user_version"));
-    run(version);
+    run(version, Reading);
     const int found = version.next() ? version.value(0).toInt() : 0;
     if (found > SchemaVersion) {
         throw StatsError(
@@ -188,7 +191,7 @@ void StatsStore::beginUpdate() {
 QHash<QString, LogState> StatsStore::logStates() const {
     QSqlQuery select =
         query(QStringLiteral("SELECT name, read_bytes, tail, skipped, finished FROM logs"));
-    run(select);
+    run(select, Reading);
     QHash<QString, LogState> states;
     while (select.next()) {
         const QString name = select.value(0).toString();
@@ -294,7 +297,7 @@ void StatsStore::writeLogs(const std::vector<LogState>& logs) {
 std::vector<CodeTotals> StatsStore::totals() const {
     QSqlQuery select = query(
         QStringLiteral("SELECT code, people, robots, last_hour FROM code_totals ORDER BY code"));
-    run(select);
+    run(select, Reading);
     std::vector<CodeTotals> totals;
     while (select.next()) {
         totals.push_back({select.value(0).toString(), select.value(1).toLongLong(),
@@ -307,7 +310,7 @@ CodeTotals StatsStore::totalsOf(const QString& code) const {
     QSqlQuery select =
         query(QStringLiteral("SELECT people, robots, last_hour FROM code_totals WHERE code = ?"));
     select.bindValue(0, code);
-    run(select);
+    run(select, Reading);
     CodeTotals totals{code, 0, 0, {}};
     if (select.next()) {
         totals.people = select.value(0).toLongLong();
@@ -337,7 +340,7 @@ std::vector<DayClicks> StatsStore::perDay(const std::optional<QString>& code, QD
     if (code) {
         select.bindValue(QStringLiteral(":code"), *code);
     }
-    run(select);
+    run(select, Reading);
     while (select.next()) {
         DayClicks& day = result[std::size_t(select.value(0).toLongLong() - first)];
         day.people = select.value(1).toLongLong();
@@ -356,7 +359,7 @@ std::vector<ReferrerClicks> StatsStore::topReferrers(const std::optional<QString
         select.bindValue(QStringLiteral(":code"), *code);
     }
     select.bindValue(QStringLiteral(":limit"), limit);
-    run(select);
+    run(select, Reading);
     std::vector<ReferrerClicks> hosts;
     while (select.next()) {
         hosts.push_back({select.value(0).toString(), select.value(1).toLongLong(),
@@ -367,7 +370,7 @@ std::vector<ReferrerClicks> StatsStore::topReferrers(const std::optional<QString
 
 qint64 StatsStore::skippedLines() const {
     QSqlQuery select = query(QStringLiteral("SELECT coalesce(sum(skipped), 0) FROM logs"));
-    run(select);
+    run(select, Reading);
     return select.next() ? select.value(0).toLongLong() : 0;
 }
 

@@ -85,7 +85,8 @@ class StatsStore {
 
   private:
     QSqlQuery query(const QString& sql) const;
-    void run(QSqlQuery& query) const;
+    enum Access { Reading, Writing };
+    void run(QSqlQuery& query, Access access = Writing) const;
     void execute(const QString& sql) const;
     void createSchema();
     struct TallySums;
