@@ -42,7 +42,10 @@ kurz_install_missing() {
 # What building and running the program needs.
 KURZ_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libcurl4-openssl-dev
                      libssl-dev fonts-dejavu-core libqrencode-dev qt6-svg-dev
-                     qtkeychain-qt6-dev qt6-translations-l10n)
+                     qtkeychain-qt6-dev qt6-translations-l10n
+                     # Qt SQL's SQLite driver (QSQLITE) for the click statistics, and SQLite's
+                     # header for their bulk write on the driver's handle
+                     libqt6sql6-sqlite libsqlite3-dev)
 # What the tests need on top: real FTP, FTPES and SFTP servers, PHP for the link table, clang for
 # the fuzz targets, Apache with mod_php for the resolver.
 KURZ_TEST_PACKAGES=(python3-pyftpdlib python3-openssl openssl python3-asyncssh openssh-sftp-server

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes one target with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Usage: scripts/fuzz.sh TARGET SECONDS      TARGET: textlinelist settingsfile scrambler tableentry
+# Usage: scripts/fuzz.sh TARGET SECONDS   TARGET: textlinelist settingsfile scrambler tableentry statslog
 #
 # Builds with clang into build-fuzz/ (only the fuzz targets link libFuzzer; everything else is
 # instrumented for it), fuzzes for SECONDS on one core starting from the seed corpus in
@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
-targets=(textlinelist settingsfile scrambler tableentry)
+targets=(textlinelist settingsfile scrambler tableentry statslog)
 if [ $# -ne 2 ] || [[ ! " ${targets[*]} " == *" $1 "* ]] || ! [[ $2 =~ ^[0-9]+$ ]]; then
     echo "Aufruf: scripts/fuzz.sh ZIEL SEKUNDEN   (ZIEL: ${targets[*]})" >&2
     exit 2

@@ -16,6 +16,10 @@ class WatchedRemote : public Remote {
 
     void connect() override;
     QByteArray download(const QString& name) override { return m_inner->download(name); }
+    std::optional<QByteArray> downloadFrom(const QString& name, qint64 offset) override {
+        return m_inner->downloadFrom(name, offset);
+    }
+    QStringList namesIn(const QString& folder) override { return m_inner->namesIn(folder); }
     void replace(const QByteArray& bytes, const QString& name) override {
         m_inner->replace(bytes, name);
     }
