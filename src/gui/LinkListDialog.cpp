@@ -1,14 +1,19 @@
 #include "LinkListDialog.h"
 
 #include "Clipboard.h"
+#include "DeletedLinks.h"
+#include "DeletedLinksDialog.h"
 #include "Dialogs.h"
 #include "ExportFile.h"
+#include "HistoryTexts.h"
+#include "HistoryUndo.h"
 #include "LinkCsv.h"
 #include "LinkListModel.h"
 #include "QrDialog.h"
 #include "ResolverCheck.h"
 #include "ScreenFit.h"
 #include "Shell.h"
+#include "ShownText.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
@@ -152,6 +157,10 @@ void LinkListDialog::buildLayout() {
     m_qrButton = newButton(QStringLiteral("&QR-Code"), "btLinkQr");
     m_csvButton = newButton(QStringLiteral("Als &CSV exportieren"), "btCsv");
     m_reloadButton = newButton(QStringLiteral("Neu l&aden"), "btNeuLaden");
+    m_undoButton =
+        newButton(QStringLiteral("&") + QString::fromUtf16(historytext::Undo), "btRueckgaengig");
+    m_deletedButton = newButton(QStringLiteral("&") + QString::fromUtf16(historytext::DeletedLinks),
+                                "btGeloeschteLinks");
     QPushButton* closeButton = newButton(QStringLiteral("&Schließen"), "btLinksClose");
     const auto guarded = [this](void (LinkListDialog::*action)()) {
         return [this, action] {
@@ -176,6 +185,9 @@ void LinkListDialog::buildLayout() {
     connect(rfc, &QAction::triggered, this, guarded(&LinkListDialog::exportCsvRfc));
     m_csvButton->setMenu(csvMenu);
     connect(m_reloadButton, &QPushButton::clicked, this, guarded(&LinkListDialog::reload));
+    connect(m_undoButton, &QPushButton::clicked, this, guarded(&LinkListDialog::undoLastChange));
+    connect(m_deletedButton, &QPushButton::clicked, this,
+            guarded(&LinkListDialog::showDeletedLinks));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 
     auto* statusRow = new QHBoxLayout;
@@ -189,6 +201,8 @@ void LinkListDialog::buildLayout() {
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(m_csvButton);
     buttonRow->addWidget(m_reloadButton);
+    buttonRow->addWidget(m_undoButton);
+    buttonRow->addWidget(m_deletedButton);
     buttonRow->addStretch(1);
     buttonRow->addWidget(closeButton);
 
@@ -299,7 +313,7 @@ void LinkListDialog::reload() {
                 });
                 return readEntries(bytes);
             } catch (...) {
-                return Loaded{{}, failureText(std::current_exception()), {}};
+                return Loaded{{}, failureText(std::current_exception()), {}, {}};
             }
         }));
 }
@@ -307,7 +321,7 @@ void LinkListDialog::reload() {
 LinkListDialog::Loaded LinkListDialog::readEntries(const QByteArray& bytes) {
     TextLineList table;
     table.loadFromBytes(bytes);
-    Loaded loaded{TableEntries(table), {}, {}};
+    Loaded loaded{TableEntries(table), {}, {}, bytes};
     try {
         CheckTable(bytes, table);
     } catch (const UnreadableTableError& refused) {
@@ -318,6 +332,7 @@ LinkListDialog::Loaded LinkListDialog::readEntries(const QByteArray& bytes) {
 
 void LinkListDialog::loadFinished() {
     Loaded loaded = m_loading.result();
+    m_tableBytes.reset();
     if (!loaded.error.isEmpty()) {
         setBusy(false, QStringLiteral("Die Link-Tabelle konnte nicht geladen werden."));
         m_services.dialogs.showMessage(
@@ -329,6 +344,7 @@ void LinkListDialog::loadFinished() {
         return;
     }
     m_model->setEntries(std::move(loaded.entries), m_services.baseAddress);
+    m_tableBytes = std::move(loaded.bytes);
     m_readOnlyNote->setText(QStringLiteral("Nur zum Ansehen: ") + loaded.readOnly);
     m_readOnlyNote->setVisible(!loaded.readOnly.isEmpty());
     setBusy(false, QString());
@@ -381,6 +397,7 @@ void LinkListDialog::selectionChanged() {
     if (row >= 0 && !isBusy()) {
         m_target->setText(m_model->entry(row).link);
     }
+    updateHistoryButtons();
 }
 
 void LinkListDialog::startChange() {
@@ -444,6 +461,7 @@ void LinkListDialog::changeTarget() {
     m_noteAfterChange =
         QStringLiteral("Ziel von ") + m_model->shortLink(row) + QStringLiteral(" geändert.");
     m_selectAfterChange = entry.code;
+    expectUndoable(TableChangeKind::Retargeted, entry.code);
     runChange([code = entry.code, shown = entry.link, newLink](const QByteArray& bytes,
                                                                TextLineList& table) {
         ReplaceEntry(bytes, table, code, shown, newLink);
@@ -464,6 +482,7 @@ void LinkListDialog::deleteEntry() {
     }
     m_noteAfterChange = m_model->shortLink(row) + QStringLiteral(" gelöscht.");
     m_selectAfterChange = codeAfterDeletion();
+    expectUndoable(TableChangeKind::Removed, entry.code);
     runChange(
         [code = entry.code, shown = entry.link](const QByteArray& bytes, TextLineList& table) {
             RemoveEntry(bytes, table, code, shown);
@@ -495,6 +514,7 @@ void LinkListDialog::runChange(const std::function<void(const QByteArray&, TextL
 
 void LinkListDialog::changeFinished() {
     const Changed changed = m_changing.result();
+    noteKeptChange(changed.reload);
     setBusy(false, QString());
     updateCount();
     const bool landed = changed.reload && changed.error.isEmpty();
@@ -547,6 +567,112 @@ void LinkListDialog::exportCsvSpreadsheet() {
 
 void LinkListDialog::exportCsvRfc() {
     exportCsv(false);
+}
+
+namespace {
+
+using TableEditFunction = std::function<void(const QByteArray&, TextLineList&)>;
+
+// An undo refused because the code is no longer as the change left it: the table changed since
+// the list was loaded, so it is told as any change meanwhile (a warning, the list loaded again).
+TableEditFunction refusedUndoAsChangedMeanwhile(TableEditFunction edit) {
+    return [edit = std::move(edit)](const QByteArray& bytes, TextLineList& table) {
+        try {
+            edit(bytes, table);
+        } catch (const UndoRefusedError& refused) {
+            throw EntryChangedError(refused.message());
+        }
+    };
+}
+
+// The same for a restore whose code has been given again since the list was loaded.
+TableEditFunction takenCodeAsChangedMeanwhile(TableEditFunction edit, const QString& code) {
+    return [edit = std::move(edit), code](const QByteArray& bytes, TextLineList& table) {
+        try {
+            edit(bytes, table);
+        } catch (const TakenCodeError&) {
+            throw EntryChangedError(
+                QStringLiteral("Wiederherstellen ist nicht möglich: Der Kurzlink „%1“ ist "
+                               "inzwischen wieder vergeben. Nichts wurde hochgeladen.")
+                    .arg(ShownText(code, MaxShownCode)));
+        }
+    };
+}
+
+} // namespace
+
+void LinkListDialog::expectUndoable(TableChangeKind kind, const QString& code) {
+    // Until this change is kept, "Rückgängig" still means the one before.
+    m_expectedChange.reset();
+    if (!m_services.history) {
+        return;
+    }
+    m_expectedChange = TableChangeRecord{kind, code, {}};
+    m_keptBefore = LastChange(*m_services.history);
+}
+
+void LinkListDialog::noteKeptChange(bool tableChanged) {
+    const std::optional<TableChangeRecord> expected = std::exchange(m_expectedChange, {});
+    if (!expected || !tableChanged) {
+        return;
+    }
+    // The change went up when the history has kept a new version before it, of this very change.
+    const std::optional<HistoryVersion> kept = LastChange(*m_services.history);
+    const bool isNew = kept && (!m_keptBefore || kept->path != m_keptBefore->path);
+    if (isNew && kept->change.kind == expected->kind && kept->change.code == expected->code) {
+        m_undoable = kept;
+    }
+}
+
+void LinkListDialog::updateHistoryButtons() {
+    const bool withHistory = m_services.history.has_value();
+    m_undoButton->setVisible(withHistory);
+    m_deletedButton->setVisible(withHistory);
+    const bool changeable = !isBusy() && m_readOnlyNote->isHidden();
+    m_undoButton->setEnabled(changeable && m_undoable);
+    m_undoButton->setToolTip(
+        m_undoable
+            ? QStringLiteral("„%1“ rückgängig machen").arg(DescribeChange(m_undoable->change))
+            : QString());
+    m_deletedButton->setEnabled(changeable && m_tableBytes);
+}
+
+void LinkListDialog::undoLastChange() {
+    if (!m_undoable || isBusy() || !m_services.history) {
+        return;
+    }
+    const HistoryVersion version = *std::exchange(m_undoable, {});
+    // Built here: a change no undo reverses, or a kept table gone, is refused before anything
+    // is sent.
+    TableEditFunction edit = UndoEdit(*m_services.history, version);
+    m_expectedChange.reset();
+    m_noteAfterChange =
+        QStringLiteral("„%1“ rückgängig gemacht.").arg(DescribeChange(version.change));
+    m_selectAfterChange =
+        version.change.kind == TableChangeKind::Added ? QString() : version.change.code;
+    runChange(refusedUndoAsChangedMeanwhile(std::move(edit)));
+}
+
+void LinkListDialog::showDeletedLinks() {
+    if (!m_services.history || !m_tableBytes || isBusy()) {
+        return;
+    }
+    auto* dialog = new DeletedLinksDialog(
+        DeletedLinks(*m_services.history, *m_tableBytes),
+        [this](const DeletedLink& link) { restoreLink(link); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+}
+
+void LinkListDialog::restoreLink(const DeletedLink& link) {
+    if (isBusy()) {
+        return;
+    }
+    m_noteAfterChange = m_services.baseAddress + link.code + QStringLiteral(" wiederhergestellt.");
+    m_selectAfterChange = link.code;
+    expectUndoable(TableChangeKind::Added, link.code);
+    runChange(takenCodeAsChangedMeanwhile(RestoreEdit(link), link.code));
 }
 
 } // namespace kurz

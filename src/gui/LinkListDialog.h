@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinkTable.h"
+#include "TableHistory.h"
 #include "TableLine.h"
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -24,6 +26,7 @@ class Clipboard;
 class Dialogs;
 class LinkFilterModel;
 class LinkListModel;
+struct DeletedLink;
 class Shell;
 
 // What the link list reaches outside itself.
@@ -36,6 +39,9 @@ struct LinkListServices {
     std::function<std::unique_ptr<LinkTable>()> openTable;
     // Opens a target in the browser; without it "Ziel im Browser öffnen" is not offered.
     Shell* shell = nullptr;
+    // The local history of the table, where every change is kept; without it "Rückgängig" and
+    // "Gelöschte Links …" are not offered.
+    std::optional<TableHistory> history = std::nullopt;
 };
 
 // The published links: the entries of the remote table with code, time made, link and short
@@ -48,7 +54,9 @@ struct LinkListServices {
 // run on a worker thread, so the window stays responsive; meanwhile the buttons that would start
 // another are disabled. A table that CheckTable refuses is shown read-only, with the reason above
 // the buttons. A change first checks that the entry is still as shown; otherwise the user is told
-// and the list is loaded again.
+// and the list is loaded again. With the table's history, "Rückgängig" undoes the last change or
+// deletion made in this list, and "Gelöschte Links …" offers the deleted links to restore; both
+// run as any other change.
 class LinkListDialog : public QDialog {
     Q_OBJECT
   public:
@@ -71,6 +79,12 @@ class LinkListDialog : public QDialog {
     void exportCsv(bool forSpreadsheet);
     void exportCsvSpreadsheet();
     void exportCsvRfc();
+    // Undoes the last change made in this list (UndoEdit), if it is still the last one undone.
+    void undoLastChange();
+    // Opens "Gelöschte Links …" for the table as last loaded.
+    void showDeletedLinks();
+    // Adds link back to the table (RestoreEdit).
+    void restoreLink(const DeletedLink& link);
 
     bool isBusy() const;
     LinkListModel& model() const { return *m_model; }
@@ -91,6 +105,7 @@ class LinkListDialog : public QDialog {
         QString error; // German; empty on success
         // Why kurz does not change this table (CheckTable, German); empty when it does.
         QString readOnly;
+        QByteArray bytes; // as downloaded
     };
     struct Changed {
         QString error;       // German; empty on success
@@ -113,6 +128,11 @@ class LinkListDialog : public QDialog {
     // Runs edit on the freshly downloaded table on the worker thread and uploads the result.
     void runChange(const std::function<void(const QByteArray&, TextLineList&)>& edit);
     static Loaded readEntries(const QByteArray& bytes);
+    // The history part: the change about to run, to be offered for undo once the history has
+    // kept it (noteKeptChange, when the change has ended), and the buttons' state.
+    void expectUndoable(TableChangeKind kind, const QString& code);
+    void noteKeptChange(bool tableChanged);
+    void updateHistoryButtons();
 
     LinkListServices m_services;
     LinkListModel* m_model;
@@ -131,6 +151,8 @@ class LinkListDialog : public QDialog {
     QPushButton* m_qrButton = nullptr;
     QPushButton* m_csvButton = nullptr;
     QPushButton* m_reloadButton = nullptr;
+    QPushButton* m_undoButton = nullptr;
+    QPushButton* m_deletedButton = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_openAction = nullptr;
     QAction* m_qrAction = nullptr;
@@ -140,6 +162,14 @@ class LinkListDialog : public QDialog {
     // For the change that runs: the note to show when it lands, and the code to select after.
     QString m_noteAfterChange;
     QString m_selectAfterChange;
+    // The table as last loaded, for the deleted links; empty before a load succeeded.
+    std::optional<QByteArray> m_tableBytes;
+    // The change that runs, when it is one to offer for undo, and the newest kept version
+    // before it.
+    std::optional<TableChangeRecord> m_expectedChange;
+    std::optional<HistoryVersion> m_keptBefore;
+    // The version kept before the last change made in this list: what "Rückgängig" undoes.
+    std::optional<HistoryVersion> m_undoable;
     // Written by the worker, read by the progress timer.
     std::shared_ptr<std::atomic<qint64>> m_done = std::make_shared<std::atomic<qint64>>(0);
     std::shared_ptr<std::atomic<qint64>> m_total = std::make_shared<std::atomic<qint64>>(-1);
