@@ -344,7 +344,9 @@ void LinkListDialog::loadFinished() {
         return;
     }
     m_model->setEntries(std::move(loaded.entries), m_services.baseAddress);
-    m_tableBytes = std::move(loaded.bytes);
+    if (m_services.history) {
+        m_tableBytes = std::move(loaded.bytes);
+    }
     m_readOnlyNote->setText(QStringLiteral("Nur zum Ansehen: ") + loaded.readOnly);
     m_readOnlyNote->setVisible(!loaded.readOnly.isEmpty());
     setBusy(false, QString());
