@@ -52,7 +52,8 @@ void DeletedLinksDialog::buildLayout() {
     m_restoreButton->setDefault(true);
     auto* closeButton = new QPushButton(QStringLiteral("&Schließen"));
     closeButton->setObjectName(QStringLiteral("btGeloeschtClose"));
-    closeButton->setAutoDefault(false);
+    // Auto-default (as QDialog's buttons are): Enter on it closes; elsewhere Enter restores.
+    closeButton->setAutoDefault(true);
     connect(m_restoreButton, &QPushButton::clicked, this, &DeletedLinksDialog::restoreSelected);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &DeletedLinksDialog::restoreSelected);

@@ -249,6 +249,19 @@ class ListFixture : public TestWindow {
         press("btZielAendern");
         return settle();
     }
+    // Opens the deleted links with Alt+G and waits until they have the keyboard; null when not.
+    kurz::DeletedLinksDialog* openDeletedByKeyboard() const {
+        if (!pressByMnemonic(Qt::Key_G, "btGeloeschteLinks")) {
+            return nullptr;
+        }
+        kurz::DeletedLinksDialog* dialog = deletedDialog();
+        if (dialog == nullptr) {
+            return nullptr;
+        }
+        // As a window manager activates a new window (the offscreen platform does not).
+        QApplication::setActiveWindow(dialog);
+        return QTest::qWaitForWindowActive(dialog) ? dialog : nullptr;
+    }
     // The deleted-links dialog the list has open, or null.
     kurz::DeletedLinksDialog* deletedDialog() const {
         for (auto* dialog : list->findChildren<kurz::DeletedLinksDialog*>()) {
@@ -304,6 +317,8 @@ class TestLinkList : public QObject {
     void restoreDeletedLink();
     void deletedLinksWithoutAny();
     void historyButtonsByKeyboard();
+    void deletedLinksClosedByKeyboard_data();
+    void deletedLinksClosedByKeyboard();
 };
 
 void TestLinkList::listShowsEntriesNewestFirst() {
@@ -1103,49 +1118,72 @@ void TestLinkList::deletedLinksWithoutAny() {
     QVERIFY(!dialog->findChild<QPushButton*>("btWiederherstellen")->isEnabled());
 }
 
-// Both buttons by their mnemonics; in the dialog Tab reaches its buttons, Enter restores the
-// selected link, Esc closes without a change.
+// Both buttons by their mnemonics; in the dialog the list has the focus, Tab reaches its buttons
+// and Enter in the list restores the selected link.
 void TestLinkList::historyButtonsByKeyboard() {
     ListFixture f;
     QVERIFY(f.settle());
     QVERIFY(f.remove(QStringLiteral("2155K")));
     const QByteArray afterDeletion = f.remote();
-    QVERIFY(QTest::qWaitForWindowActive(f.list));
 
-    QVERIFY(f.pressByMnemonic(Qt::Key_G, "btGeloeschteLinks"));
-    kurz::DeletedLinksDialog* dialog = f.deletedDialog();
+    kurz::DeletedLinksDialog* dialog = f.openDeletedByKeyboard();
     QVERIFY(dialog);
-    // As a window manager activates a new window (the offscreen platform does not).
-    QApplication::setActiveWindow(dialog);
-    QVERIFY(QTest::qWaitForWindowActive(dialog));
     auto* tree = dialog->findChild<QTreeWidget*>();
     QCOMPARE(QApplication::focusWidget(), tree);
     QTest::keyClick(tree, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), dialog->findChild<QPushButton*>("btWiederherstellen"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), dialog->findChild<QPushButton*>("btGeloeschtClose"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QVERIFY(!dialog->isVisible());
-    QVERIFY(!f.list->isBusy());
-    QCOMPARE(f.remote(), afterDeletion);
-
-    QVERIFY(QTest::qWaitForWindowActive(f.list));
-    QVERIFY(f.pressByMnemonic(Qt::Key_G, "btGeloeschteLinks"));
-    dialog = f.deletedDialog();
-    QVERIFY(dialog);
-    // As a window manager activates a new window (the offscreen platform does not).
-    QApplication::setActiveWindow(dialog);
-    QVERIFY(QTest::qWaitForWindowActive(dialog));
-    QTest::keyClick(dialog->findChild<QTreeWidget*>(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), tree);
+    QTest::keyClick(tree, Qt::Key_Return);
     QVERIFY(f.settle());
     QVERIFY(f.dialogs.shown.isEmpty());
-    QVERIFY(f.remoteLink(QStringLiteral("2155K")));
+    QCOMPARE(f.remoteLink(QStringLiteral("2155K")),
+             std::optional<QString>(QStringLiteral("https://www.example.de/Plan%20A.pdf")));
 
-    QVERIFY(QTest::qWaitForWindowActive(f.list));
     QVERIFY(f.pressByMnemonic(Qt::Key_R, "btRueckgaengig"));
     QVERIFY(f.settle());
     QVERIFY(f.dialogs.shown.isEmpty());
     QCOMPARE(f.remote(), afterDeletion);
+}
+
+// Each way to close the deleted links by keyboard closes them without a change: Enter on
+// "Schließen" presses that button, not the default one.
+void TestLinkList::deletedLinksClosedByKeyboard_data() {
+    QTest::addColumn<int>("tabs"); // from the list
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("Esc in the list") << 0 << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Esc on a button") << 1 << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Enter on Schließen") << 2 << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("space on Schließen") << 2 << int(Qt::Key_Space) << int(Qt::NoModifier);
+    QTest::newRow("Alt+S") << 0 << int(Qt::Key_S) << int(Qt::AltModifier);
+}
+
+void TestLinkList::deletedLinksClosedByKeyboard() {
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    ListFixture f;
+    QVERIFY(f.settle());
+    QVERIFY(f.remove(QStringLiteral("2155K")));
+    const QByteArray afterDeletion = f.remote();
+    QPointer<kurz::DeletedLinksDialog> dialog = f.openDeletedByKeyboard();
+    QVERIFY(dialog);
+    for (int tab = 0; tab < tabs; ++tab) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QSignalSpy finished(dialog.data(), &QDialog::finished);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                    Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!finished.isEmpty() || finished.wait(10000));
+    QVERIFY(dialog.isNull() || !dialog->isVisible());
+    QVERIFY(!f.list->isBusy());
+    QCOMPARE(f.remote(), afterDeletion);
+    QVERIFY(f.dialogs.shown.isEmpty());
 }
 
 QTEST_MAIN(TestLinkList)
