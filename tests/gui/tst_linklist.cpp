@@ -1177,8 +1177,7 @@ void TestLinkList::deletedLinksClosedByKeyboard() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QSignalSpy finished(dialog.data(), &QDialog::finished);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
-                    Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(!finished.isEmpty() || finished.wait(10000));
     QVERIFY(dialog.isNull() || !dialog->isVisible());
     QVERIFY(!f.list->isBusy());
