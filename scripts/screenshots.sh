@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the screenshot tools and photographs under Xvfb at the scale factors 1, 1.25 and 1.5:
 # the window (card 1 at start and during a cool-down, card 2 with settings, two message boxes),
-# the link list (as loaded, and with a search typed) and the QR code dialog.
+# the link list (as loaded, and with a search typed), its deleted links ("Gelöschte Links …") and
+# the QR code dialog. docs/geloeschte-links.png is the deleted links at scale 1.25.
 # Usage: scripts/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 # BUILD_DIR chooses the build folder (default: build, as ./run.sh uses it).
 set -euo pipefail

@@ -12,7 +12,7 @@ namespace kurz {
 LoadedLinkList ReadLinkList(const QByteArray& bytes) {
     TextLineList table;
     table.loadFromBytes(bytes);
-    LoadedLinkList loaded{TableEntries(table), {}};
+    LoadedLinkList loaded{TableEntries(table), {}, bytes};
     try {
         CheckTable(bytes, table);
     } catch (const UnreadableTableError& refused) {

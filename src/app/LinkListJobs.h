@@ -14,6 +14,7 @@ namespace kurz {
 struct LoadedLinkList {
     std::vector<TableEntryLine> entries;
     QString readOnly;
+    QByteArray bytes; // as downloaded (shared, no copy)
 };
 
 LoadedLinkList ReadLinkList(const QByteArray& bytes);

@@ -1,9 +1,13 @@
 #include "LinkListDialog.h"
 
 #include "Clipboard.h"
+#include "DeletedLinks.h"
+#include "DeletedLinksDialog.h"
 #include "Dialogs.h"
 #include "ExportFile.h"
 #include "HandlerGuard.h"
+#include "HistoryTexts.h"
+#include "HistoryUndo.h"
 #include "LinkCsv.h"
 #include "LinkListJobs.h"
 #include "LinkListModel.h"
@@ -11,6 +15,7 @@
 #include "QrDialog.h"
 #include "ScreenFit.h"
 #include "Shell.h"
+#include "ShownText.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
@@ -123,6 +128,10 @@ void LinkListDialog::buildLayout() {
     m_qrButton = newButton(QStringLiteral("&QR-Code"), "btLinkQr");
     m_csvButton = newButton(QStringLiteral("Als &CSV exportieren"), "btCsv");
     m_reloadButton = newButton(QStringLiteral("Neu l&aden"), "btNeuLaden");
+    m_undoButton =
+        newButton(QStringLiteral("&") + QString::fromUtf16(historytext::Undo), "btRueckgaengig");
+    m_deletedButton = newButton(QStringLiteral("&") + QString::fromUtf16(historytext::DeletedLinks),
+                                "btGeloeschteLinks");
     QPushButton* closeButton = newButton(QStringLiteral("&Schließen"), "btLinksClose");
     const auto guarded = [this](void (LinkListDialog::*action)()) {
         return [this, action] {
@@ -142,6 +151,9 @@ void LinkListDialog::buildLayout() {
     connect(rfc, &QAction::triggered, this, guarded(&LinkListDialog::exportCsvRfc));
     m_csvButton->setMenu(csvMenu);
     connect(m_reloadButton, &QPushButton::clicked, this, guarded(&LinkListDialog::reload));
+    connect(m_undoButton, &QPushButton::clicked, this, guarded(&LinkListDialog::undoLastChange));
+    connect(m_deletedButton, &QPushButton::clicked, this,
+            guarded(&LinkListDialog::showDeletedLinks));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 
     auto* statusRow = new QHBoxLayout;
@@ -155,6 +167,8 @@ void LinkListDialog::buildLayout() {
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(m_csvButton);
     buttonRow->addWidget(m_reloadButton);
+    buttonRow->addWidget(m_undoButton);
+    buttonRow->addWidget(m_deletedButton);
     buttonRow->addStretch(1);
     buttonRow->addWidget(closeButton);
 
@@ -272,6 +286,7 @@ void LinkListDialog::reload() {
 }
 
 void LinkListDialog::loadFinished(std::exception_ptr failure, LoadedLinkList loaded) {
+    m_tableBytes.reset();
     if (failure) {
         setBusy(false, QStringLiteral("Die Link-Tabelle konnte nicht geladen werden."));
         m_services.dialogs.showMessage(
@@ -283,6 +298,9 @@ void LinkListDialog::loadFinished(std::exception_ptr failure, LoadedLinkList loa
         return;
     }
     m_model->setEntries(std::move(loaded.entries), m_services.baseAddress);
+    if (m_services.history) {
+        m_tableBytes = std::move(loaded.bytes);
+    }
     m_readOnlyNote->setText(QStringLiteral("Nur zum Ansehen: ") + loaded.readOnly);
     m_readOnlyNote->setVisible(!loaded.readOnly.isEmpty());
     setBusy(false, QString());
@@ -336,6 +354,7 @@ void LinkListDialog::selectionChanged() {
     if (row >= 0 && !isBusy()) {
         m_target->setText(m_model->entry(row).link);
     }
+    updateHistoryButtons();
 }
 
 void LinkListDialog::startChange() {
@@ -398,6 +417,7 @@ void LinkListDialog::changeTarget() {
     }
     m_noteAfterChange = TargetChangedText(m_model->shortLink(row));
     m_selectAfterChange = entry.code;
+    expectUndoable(TableChangeKind::Retargeted, entry.code);
     runChange([code = entry.code, shown = entry.link, newLink](const QByteArray& bytes,
                                                                TextLineList& table) {
         ReplaceEntry(bytes, table, code, shown, newLink);
@@ -418,6 +438,7 @@ void LinkListDialog::deleteEntry() {
     }
     m_noteAfterChange = EntryDeletedText(m_model->shortLink(row));
     m_selectAfterChange = codeAfterDeletion();
+    expectUndoable(TableChangeKind::Removed, entry.code);
     runChange(
         [code = entry.code, shown = entry.link](const QByteArray& bytes, TextLineList& table) {
             RemoveEntry(bytes, table, code, shown);
@@ -432,6 +453,7 @@ void LinkListDialog::runChange(const std::function<void(const QByteArray&, TextL
 
 void LinkListDialog::changeFinished(std::exception_ptr failure) {
     const LinkChangeOutcome outcome = OutcomeOfLinkChange(failure);
+    noteKeptChange(outcome.tableChanged);
     setBusy(false, QString());
     updateCount();
     m_note->setText(outcome.landed() ? m_noteAfterChange : QString());
@@ -482,6 +504,112 @@ void LinkListDialog::exportCsvSpreadsheet() {
 
 void LinkListDialog::exportCsvRfc() {
     exportCsv(false);
+}
+
+namespace {
+
+using TableEditFunction = std::function<void(const QByteArray&, TextLineList&)>;
+
+// An undo refused because the code is no longer as the change left it: the table changed since
+// the list was loaded, so it is told as any change meanwhile (a warning, the list loaded again).
+TableEditFunction refusedUndoAsChangedMeanwhile(TableEditFunction edit) {
+    return [edit = std::move(edit)](const QByteArray& bytes, TextLineList& table) {
+        try {
+            edit(bytes, table);
+        } catch (const UndoRefusedError& refused) {
+            throw EntryChangedError(refused.message());
+        }
+    };
+}
+
+// The same for a restore whose code has been given again since the list was loaded.
+TableEditFunction takenCodeAsChangedMeanwhile(TableEditFunction edit, const QString& code) {
+    return [edit = std::move(edit), code](const QByteArray& bytes, TextLineList& table) {
+        try {
+            edit(bytes, table);
+        } catch (const TakenCodeError&) {
+            throw EntryChangedError(
+                QStringLiteral("Wiederherstellen ist nicht möglich: Der Kurzlink „%1“ ist "
+                               "inzwischen wieder vergeben. Nichts wurde hochgeladen.")
+                    .arg(ShownText(code, MaxShownCode)));
+        }
+    };
+}
+
+} // namespace
+
+void LinkListDialog::expectUndoable(TableChangeKind kind, const QString& code) {
+    // Until this change is kept, "Rückgängig" still means the one before.
+    m_expectedChange.reset();
+    if (!m_services.history) {
+        return;
+    }
+    m_expectedChange = TableChangeRecord{kind, code, {}};
+    m_keptBefore = LastChange(*m_services.history);
+}
+
+void LinkListDialog::noteKeptChange(bool tableChanged) {
+    const std::optional<TableChangeRecord> expected = std::exchange(m_expectedChange, {});
+    if (!expected || !tableChanged) {
+        return;
+    }
+    // The change went up when the history has kept a new version before it, of this very change.
+    const std::optional<HistoryVersion> kept = LastChange(*m_services.history);
+    const bool isNew = kept && (!m_keptBefore || kept->path != m_keptBefore->path);
+    if (isNew && kept->change.kind == expected->kind && kept->change.code == expected->code) {
+        m_undoable = kept;
+    }
+}
+
+void LinkListDialog::updateHistoryButtons() {
+    const bool withHistory = m_services.history.has_value();
+    m_undoButton->setVisible(withHistory);
+    m_deletedButton->setVisible(withHistory);
+    const bool changeable = !isBusy() && m_readOnlyNote->isHidden();
+    m_undoButton->setEnabled(changeable && m_undoable);
+    m_undoButton->setToolTip(
+        m_undoable
+            ? QStringLiteral("„%1“ rückgängig machen").arg(DescribeChange(m_undoable->change))
+            : QString());
+    m_deletedButton->setEnabled(changeable && m_tableBytes);
+}
+
+void LinkListDialog::undoLastChange() {
+    if (!m_undoable || isBusy() || !m_services.history) {
+        return;
+    }
+    const HistoryVersion version = *std::exchange(m_undoable, {});
+    // Built here: a change no undo reverses, or a kept table gone, is refused before anything
+    // is sent.
+    TableEditFunction edit = UndoEdit(*m_services.history, version);
+    m_expectedChange.reset();
+    m_noteAfterChange =
+        QStringLiteral("„%1“ rückgängig gemacht.").arg(DescribeChange(version.change));
+    m_selectAfterChange =
+        version.change.kind == TableChangeKind::Added ? QString() : version.change.code;
+    runChange(refusedUndoAsChangedMeanwhile(std::move(edit)));
+}
+
+void LinkListDialog::showDeletedLinks() {
+    if (!m_services.history || !m_tableBytes || isBusy()) {
+        return;
+    }
+    auto* dialog = new DeletedLinksDialog(
+        DeletedLinks(*m_services.history, *m_tableBytes),
+        [this](const DeletedLink& link) { restoreLink(link); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+}
+
+void LinkListDialog::restoreLink(const DeletedLink& link) {
+    if (isBusy()) {
+        return;
+    }
+    m_noteAfterChange = m_services.baseAddress + link.code + QStringLiteral(" wiederhergestellt.");
+    m_selectAfterChange = link.code;
+    expectUndoable(TableChangeKind::Added, link.code);
+    runChange(takenCodeAsChangedMeanwhile(RestoreEdit(link), link.code));
 }
 
 } // namespace kurz

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "LinkTable.h"
+#include "TableHistory.h"
 #include "TableLine.h"
 
 #include <QDialog>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -21,6 +24,7 @@ class Dialogs;
 class LinkFilterModel;
 class LinkListModel;
 class PublishRun;
+struct DeletedLink;
 class Shell;
 struct LoadedLinkList;
 struct RemoteHooks;
@@ -35,6 +39,9 @@ struct LinkListServices {
     std::function<std::unique_ptr<LinkTable>()> openTable;
     // Opens a target in the browser; without it "Ziel im Browser öffnen" is not offered.
     Shell* shell = nullptr;
+    // The local history of the table, where every change is kept; without it "Rückgängig" and
+    // "Gelöschte Links …" are not offered.
+    std::optional<TableHistory> history = std::nullopt;
 };
 
 // The published links: the entries of the remote table with code, time made, link and short
@@ -47,7 +54,9 @@ struct LinkListServices {
 // run on the one worker of the web space's jobs (PublishRun), so the window stays responsive;
 // meanwhile the buttons that would start another are disabled. A table that CheckTable refuses is
 // shown read-only, with the reason above the buttons. A change first checks that the entry is still
-// as shown; otherwise the user is told and the list is loaded again.
+// as shown; otherwise the user is told and the list is loaded again. With the table's history,
+// "Rückgängig" undoes the last change or deletion made in this list, and "Gelöschte Links …"
+// offers the deleted links to restore; both run as any other change.
 class LinkListDialog : public QDialog {
     Q_OBJECT
   public:
@@ -70,6 +79,12 @@ class LinkListDialog : public QDialog {
     void exportCsv(bool forSpreadsheet);
     void exportCsvSpreadsheet();
     void exportCsvRfc();
+    // Undoes the last change made in this list (UndoEdit), if it is still the last one undone.
+    void undoLastChange();
+    // Opens "Gelöschte Links …" for the table as last loaded.
+    void showDeletedLinks();
+    // Adds link back to the table (RestoreEdit).
+    void restoreLink(const DeletedLink& link);
 
     bool isBusy() const;
     LinkListModel& model() const { return *m_model; }
@@ -103,6 +118,11 @@ class LinkListDialog : public QDialog {
     void runOnWorker(std::function<void(LinkTable& table, const RemoteHooks& hooks)> job,
                      std::function<void(std::exception_ptr failure)> finished);
     void showProgress(qint64 done, qint64 total);
+    // The history part: the change about to run, to be offered for undo once the history has
+    // kept it (noteKeptChange, when the change has ended), and the buttons' state.
+    void expectUndoable(TableChangeKind kind, const QString& code);
+    void noteKeptChange(bool tableChanged);
+    void updateHistoryButtons();
 
     LinkListServices m_services;
     LinkListModel* m_model;
@@ -121,6 +141,8 @@ class LinkListDialog : public QDialog {
     QPushButton* m_qrButton = nullptr;
     QPushButton* m_csvButton = nullptr;
     QPushButton* m_reloadButton = nullptr;
+    QPushButton* m_undoButton = nullptr;
+    QPushButton* m_deletedButton = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_openAction = nullptr;
     QAction* m_qrAction = nullptr;
@@ -129,6 +151,14 @@ class LinkListDialog : public QDialog {
     // For the change that runs: the note to show when it lands, and the code to select after.
     QString m_noteAfterChange;
     QString m_selectAfterChange;
+    // The table as last loaded, for the deleted links; empty before a load succeeded.
+    std::optional<QByteArray> m_tableBytes;
+    // The change that runs, when it is one to offer for undo, and the newest kept version
+    // before it.
+    std::optional<TableChangeRecord> m_expectedChange;
+    std::optional<HistoryVersion> m_keptBefore;
+    // The version kept before the last change made in this list: what "Rückgängig" undoes.
+    std::optional<HistoryVersion> m_undoable;
     // From the start of a load or change until its result has been taken over.
     bool m_busy = false;
     // The table of the load or change that runs; told to stop when the list closes.

@@ -12,6 +12,7 @@
 #include "RemoteLinkTable.h"
 #include "ResolverCheck.h"
 #include "SettingsFile.h"
+#include "WebSpace.h"
 
 namespace kurz {
 
@@ -59,7 +60,8 @@ void Tkurz::LinksClick() {
         m_linkList->close();
     }
     auto* dialog = new LinkListDialog({m_services.dialogs, m_services.clipboard,
-                                       settings.baseAddress, openTable, &m_services.shell},
+                                       settings.baseAddress, openTable, &m_services.shell,
+                                       HistoryOf(iniPath, setup.login, setup.tableName)},
                                       this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();

@@ -1,6 +1,8 @@
-// Takes pictures of the link list (with a search typed and an entry selected) and of the QR code
-// dialog, for a look at their layout. Usage: kurz_links_screenshot OUTPUT_FOLDER. The list shows
-// a sample table held in memory; nothing is sent anywhere.
+// Takes pictures of the link list (with a search typed and an entry selected), of its deleted
+// links and of the QR code dialog, for a look at their layout. Usage: kurz_links_screenshot
+// OUTPUT_FOLDER. The list shows a sample table held in memory, with a sample history in a
+// temporary folder; nothing is sent anywhere.
+#include "DeletedLinksDialog.h"
 #include "LinkListDialog.h"
 #include "LinkListModel.h"
 #include "QrDialog.h"
@@ -12,7 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
@@ -47,6 +51,39 @@ class SampleTable : public kurz::LinkTable {
     void change(const std::function<void(const QByteArray&, kurz::TextLineList&)>&) override {}
 };
 
+// A history of the sample table in which three links were deleted, one after the other.
+kurz::TableHistory SampleHistory(const QString& folder, const QByteArray& table) {
+    const kurz::TableHistory history(QDir(folder).filePath(QStringLiteral("kurz.ini")),
+                                     QStringLiteral("beispiel"));
+    struct Deleted {
+        const char* code;
+        const char* link;
+        int day;
+    };
+    const Deleted deleted[] = {
+        {"2Lqd8", "https://www.example.de/sommerfest/helferliste%202025.pdf", 3},
+        {"2MA0w", "https://verein.example.org/termine?jahr=2024", 9},
+        {"kasse", "https://www.example.de/kassenbericht/m%C3%A4rz", 12},
+    };
+    QByteArray kept = table;
+    for (const Deleted& link : deleted) {
+        kept.replace("?>", kurz::BuildTableLine(QString::fromLatin1(link.code),
+                                                QString::fromLatin1(link.link))
+                                   .toUtf8() +
+                               "\r\n?>");
+    }
+    for (const Deleted& link : deleted) {
+        history.keep(kept, {kurz::TableChangeKind::Removed, QString::fromLatin1(link.code), {}},
+                     QDateTime(QDate(2026, 11, link.day), QTime(18, 42), Qt::UTC));
+        QByteArray line =
+            kurz::BuildTableLine(QString::fromLatin1(link.code), QString::fromLatin1(link.link))
+                .toUtf8() +
+            "\r\n";
+        kept.replace(line, "");
+    }
+    return history;
+}
+
 bool save(QWidget* widget, const QString& folder, const QString& name) {
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     const bool saved = widget->grab().save(path);
@@ -67,8 +104,14 @@ int main(int argc, char* argv[]) {
     kurz::QtDialogs dialogs;
     kurz::QtClipboard clipboard;
 
-    kurz::LinkListDialog list(
-        {dialogs, clipboard, Base, [] { return std::make_unique<SampleTable>(); }});
+    QTemporaryDir historyFolder;
+    if (!historyFolder.isValid()) {
+        return 1;
+    }
+    const kurz::TableHistory history =
+        SampleHistory(historyFolder.path(), SampleTable().download([](qint64, qint64) {}));
+    kurz::LinkListDialog list({dialogs, clipboard, Base,
+                               [] { return std::make_unique<SampleTable>(); }, nullptr, history});
     QSignalSpy idle(&list, &kurz::LinkListDialog::idle);
     list.show();
     if (!QTest::qWaitForWindowExposed(&list) || (list.isBusy() && !idle.wait(10000))) {
@@ -79,6 +122,16 @@ int main(int argc, char* argv[]) {
     list.selectCode(list.model().entry(list.model().rowCount() - 1).code);
     QTest::qWait(50);
     ok = save(&list, folder, QStringLiteral("linklist-search")) && ok;
+
+    list.findChild<QLineEdit*>(QStringLiteral("edSuche"))->clear();
+    list.findChild<QPushButton*>(QStringLiteral("btGeloeschteLinks"))->click();
+    auto* deleted = list.findChild<kurz::DeletedLinksDialog*>();
+    if (deleted == nullptr || !QTest::qWaitForWindowExposed(deleted)) {
+        return 1;
+    }
+    QTest::qWait(50);
+    ok = save(deleted, folder, QStringLiteral("deleted-links")) && ok;
+    deleted->close();
 
     kurz::QrDialog qr(Base + QStringLiteral("2MGwE"), QStringLiteral("2MGwE"), dialogs, clipboard);
     qr.show();

@@ -3,12 +3,14 @@
 // between loading and changing is kept; an entry changed meanwhile is not overwritten. Its keys,
 // context menu and double click, and both CSV forms read back by Python's csv module.
 #include "ClickLabel.h"
+#include "DeletedLinksDialog.h"
 #include "HistoryKeeper.h"
 #include "LinkCsv.h"
 #include "LinkListDialog.h"
 #include "LinkListModel.h"
 #include "PyFtpServer.h"
 #include "QrDialog.h"
+#include "TableEdit.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
 #include "WindowFixture.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QtTest>
 
 using kurz::LinkListDialog;
@@ -165,7 +168,12 @@ class ListFixture : public TestWindow {
     // A click on "Links": the list of the last click.
     void open() {
         emit child<kurz::ClickLabel>("Links")->clicked();
-        list = window->findChild<LinkListDialog*>();
+        // The list closed by the click may wait for its deletion.
+        for (LinkListDialog* shown : window->findChildren<LinkListDialog*>()) {
+            if (shown->isVisible()) {
+                list = shown;
+            }
+        }
     }
     // Waits until the running load or change has ended.
     bool settle() const {
@@ -178,6 +186,90 @@ class ListFixture : public TestWindow {
     QByteArray remote() const { return server.fileContent(QStringLiteral("config.php")); }
     void press(const char* name) const {
         list->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+    }
+
+    // The link code has on the server; nullopt when none.
+    std::optional<QString> remoteLink(const QString& code) const {
+        kurz::TextLineList table;
+        table.loadFromBytes(remote());
+        return kurz::EntryLink(table, code);
+    }
+    // The entries the server serves, as "code link", in the order of their codes.
+    QStringList remoteEntries() const {
+        kurz::TextLineList table;
+        table.loadFromBytes(remote());
+        QStringList entries;
+        for (const kurz::TableEntryLine& entry : kurz::TableEntries(table)) {
+            entries.append(entry.code + ' ' + entry.link);
+        }
+        entries.sort();
+        return entries;
+    }
+    // Another kurz assigns code to link on the server (a later line wins in PHP).
+    void assignMeanwhile(const QString& code, const QString& link) {
+        QByteArray table = remote();
+        table.replace("?>\n", kurz::BuildTableLine(code, link).toLatin1() + "\n?>\n");
+        server.setFileContent(QStringLiteral("config.php"), table);
+    }
+    kurz::TableHistory history() const {
+        return kurz::TableHistory(iniPath(),
+                                  kurz::WebSpaceKey(server.user(), server.host(), QString(),
+                                                    QStringLiteral("config.php")));
+    }
+    QPushButton* button(const char* name) const {
+        return list->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    QString note() const { return list->findChild<QLabel*>("lbLinksMeldung")->text(); }
+    // Alt+key in the list, and waits until it has clicked the button (a mnemonic clicks it a
+    // moment later, as the button is seen pressed).
+    bool pressByMnemonic(Qt::Key key, const char* name) const {
+        QSignalSpy clicked(button(name), &QPushButton::clicked);
+        // As a window manager gives the list back its activation when a dialog closes.
+        QApplication::setActiveWindow(list);
+        if (!QTest::qWaitForWindowActive(list)) {
+            return false;
+        }
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        return !clicked.isEmpty() || clicked.wait(10000);
+    }
+    // Deletes code from the list, after the confirmation.
+    bool remove(const QString& code) {
+        if (!list->selectCode(code)) {
+            return false;
+        }
+        press("btLoeschen");
+        return settle();
+    }
+    // Gives code the new target link from the list, after the confirmation.
+    bool retarget(const QString& code, const QString& link) {
+        if (!list->selectCode(code)) {
+            return false;
+        }
+        list->findChild<QLineEdit*>("edZiel")->setText(link);
+        press("btZielAendern");
+        return settle();
+    }
+    // Opens the deleted links with Alt+G and waits until they have the keyboard; null when not.
+    kurz::DeletedLinksDialog* openDeletedByKeyboard() const {
+        if (!pressByMnemonic(Qt::Key_G, "btGeloeschteLinks")) {
+            return nullptr;
+        }
+        kurz::DeletedLinksDialog* dialog = deletedDialog();
+        if (dialog == nullptr) {
+            return nullptr;
+        }
+        // As a window manager activates a new window (the offscreen platform does not).
+        QApplication::setActiveWindow(dialog);
+        return QTest::qWaitForWindowActive(dialog) ? dialog : nullptr;
+    }
+    // The deleted-links dialog the list has open, or null.
+    kurz::DeletedLinksDialog* deletedDialog() const {
+        for (auto* dialog : list->findChildren<kurz::DeletedLinksDialog*>()) {
+            if (dialog->isVisible()) {
+                return dialog;
+            }
+        }
+        return nullptr;
     }
 
     PyFtpServer server;
@@ -218,6 +310,15 @@ class TestLinkList : public QObject {
     void untrustedCertificateAskedOnTheWindowsThread();
     void tableReadOtherwiseByPhpIsReadOnly();
     void deletionKeptInHistory();
+    void undoLastChange_data();
+    void undoLastChange();
+    void undoOnlyForChangesOfThisList();
+    void restoreDeletedLink_data();
+    void restoreDeletedLink();
+    void deletedLinksWithoutAny();
+    void historyButtonsByKeyboard();
+    void deletedLinksClosedByKeyboard_data();
+    void deletedLinksClosedByKeyboard();
 };
 
 void TestLinkList::listShowsEntriesNewestFirst() {
@@ -744,7 +845,7 @@ void TestLinkList::buttonsHaveDistinctMnemonicsAndADefault() {
         letters.append(letter);
         QCOMPARE(button->isDefault(), button->objectName() == QStringLiteral("btZielAendern"));
     }
-    QCOMPARE(letters.size(), 6);
+    QCOMPARE(letters.size(), 8);
     QVERIFY(f.list.selectCode(QStringLiteral("hand")));
     QVERIFY(QTest::qWaitForWindowActive(&f.list));
     auto* target = f.list.findChild<QLineEdit*>("edZiel");
@@ -833,6 +934,255 @@ void TestLinkList::deletionKeptInHistory() {
     kurz::TextLineList before;
     before.setText(TableText);
     QCOMPARE(kept.lines(), before.lines());
+}
+
+// "Rückgängig" after a deletion or a new target made in the list puts back exactly that entry
+// through the usual change; when the code is no longer what that change left, nothing is sent and
+// the refusal is shown as any change meanwhile.
+void TestLinkList::undoLastChange_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("newTarget"); // empty: the entry is deleted
+    QTest::addColumn<QString>("meanwhile"); // what another kurz assigns to code after the change
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("after deletion") << "2155K" << QString() << QString() << QString();
+    QTest::newRow("after new target") << "KI72"
+                                      << "https://anders.example.de/" << QString() << QString();
+    QTest::newRow("deleted code given again")
+        << "2155K" << QString() << "https://fremd.example.de/"
+        << "Rückgängig ist nicht möglich: Der Kurzlink „2155K“ ist inzwischen wieder vergeben. "
+           "Nichts wurde hochgeladen.";
+    QTest::newRow("target changed again")
+        << "KI72"
+        << "https://anders.example.de/"
+        << "https://fremd.example.de/"
+        << "Rückgängig ist nicht möglich: Der Kurzlink „KI72“ wurde seitdem auf dem Server "
+           "geändert oder gelöscht. Nichts wurde hochgeladen.";
+}
+
+void TestLinkList::undoLastChange() {
+    QFETCH(QString, code);
+    QFETCH(QString, newTarget);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, refusal);
+    ListFixture f;
+    QVERIFY(f.settle());
+    const QStringList before = f.remoteEntries();
+    QVERIFY(!f.button("btRueckgaengig")->isEnabled());
+    QVERIFY(newTarget.isEmpty() ? f.remove(code) : f.retarget(code, newTarget));
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QVERIFY(f.button("btRueckgaengig")->isEnabled());
+    if (!meanwhile.isEmpty()) {
+        f.assignMeanwhile(code, meanwhile);
+    }
+    const QByteArray beforeUndo = f.remote();
+
+    f.press("btRueckgaengig");
+    QVERIFY(f.settle());
+    if (refusal.isEmpty()) {
+        QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.texts().join('|')));
+        QCOMPARE(f.remoteEntries(), before);
+        QCOMPARE(f.note(), QStringLiteral("„%1“ rückgängig gemacht.")
+                               .arg(newTarget.isEmpty() ? code + " gelöscht"
+                                                        : "Ziel von " + code + " geändert"));
+        QVERIFY(f.list->selectCode(code));
+    } else {
+        QCOMPARE(f.dialogs.single(),
+                 RecordingDialogs::box(MessageType::Warning, MessageButton::Ok, refusal));
+        QCOMPARE(f.remote(), beforeUndo);
+        // Loaded again: the list shows what the other kurz assigned.
+        QVERIFY(f.rows().contains(code + ' ' + meanwhile + ' ' + Base + code));
+    }
+    // Through the remote table's one routine: no lock or temporary file stays.
+    QCOMPARE(f.server.files(), QStringList({"config.php"}));
+    QVERIFY(!f.button("btRueckgaengig")->isEnabled());
+}
+
+// "Rückgängig" means a change made in this list, not whatever the history kept last: a list
+// opened after a change offers nothing, and a change that failed leaves the one before.
+void TestLinkList::undoOnlyForChangesOfThisList() {
+    ListFixture f;
+    QVERIFY(f.settle());
+    QVERIFY(f.remove(QStringLiteral("hand")));
+    QCOMPARE(f.history().versions().size(), 1u);
+    f.open();
+    QVERIFY(f.settle());
+    QVERIFY(f.button("btRueckgaengig")->isVisible());
+    QVERIFY(!f.button("btRueckgaengig")->isEnabled());
+
+    QVERIFY(f.remove(QStringLiteral("2155K")));
+    // Entry changed meanwhile: this deletion is refused and kept nowhere.
+    QByteArray changed = f.remote();
+    changed.replace("https://www.example.de/anmeldung", "https://www.example.de/anmeldung2");
+    f.server.setFileContent(QStringLiteral("config.php"), changed);
+    QVERIFY(f.remove(QStringLiteral("2MGwE")));
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    f.dialogs.shown.clear();
+    QCOMPARE(f.history().versions().size(), 2u);
+    QVERIFY(f.button("btRueckgaengig")->isEnabled());
+    f.press("btRueckgaengig");
+    QVERIFY(f.settle());
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.remoteLink(QStringLiteral("2155K")),
+             std::optional<QString>(QStringLiteral("https://www.example.de/Plan%20A.pdf")));
+    QCOMPARE(f.remoteLink(QStringLiteral("hand")), std::nullopt);
+}
+
+// "Gelöschte Links …" lists what the history knows and the table no longer holds, with its last
+// target as the list shows targets and the time of the deletion; "Wiederherstellen" adds it back
+// through the usual change, refused when the code is taken meanwhile.
+void TestLinkList::restoreDeletedLink_data() {
+    QTest::addColumn<QString>("meanwhile"); // what another kurz assigns to 2155K after deletion
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("restored") << QString() << QString();
+    QTest::newRow("code taken meanwhile")
+        << "https://fremd.example.de/"
+        << "Wiederherstellen ist nicht möglich: Der Kurzlink „2155K“ ist inzwischen wieder "
+           "vergeben. Nichts wurde hochgeladen.";
+}
+
+void TestLinkList::restoreDeletedLink() {
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, refusal);
+    ListFixture f;
+    QVERIFY(f.settle());
+    QVERIFY(f.retarget(QStringLiteral("KI72"), QStringLiteral("https://anders.example.de/")));
+    QVERIFY(f.remove(QStringLiteral("2155K")));
+    QVERIFY(f.remove(QStringLiteral("KI72")));
+    const std::vector<kurz::HistoryVersion> versions = f.history().versions();
+    QCOMPARE(versions.size(), 3u);
+    if (!meanwhile.isEmpty()) {
+        f.assignMeanwhile(QStringLiteral("2155K"), meanwhile);
+    }
+    const QByteArray beforeRestore = f.remote();
+
+    f.press("btGeloeschteLinks");
+    kurz::DeletedLinksDialog* dialog = f.deletedDialog();
+    QVERIFY(dialog);
+    auto* tree = dialog->findChild<QTreeWidget*>();
+    QStringList rows;
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = tree->topLevelItem(row);
+        rows.append(item->text(0) + ' ' + item->text(1) + ' ' + item->text(2));
+    }
+    const auto shownTime = [&](std::size_t version) {
+        return versions[version].time.toLocalTime().toString("dd.MM.yyyy HH:mm:ss");
+    };
+    // The last deleted first; KI72 with the target it had when it was deleted.
+    QCOMPARE(rows, QStringList({"KI72 https://anders.example.de/ " + shownTime(2),
+                                "2155K https://www.example.de/Plan A.pdf " + shownTime(1)}));
+    QVERIFY(dialog->windowTitle().contains("Gelöschte Links"));
+    tree->setCurrentItem(tree->topLevelItem(1));
+    dialog->findChild<QPushButton*>("btWiederherstellen")->click();
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(f.settle());
+
+    if (refusal.isEmpty()) {
+        QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.texts().join('|')));
+        QCOMPARE(f.remoteLink(QStringLiteral("2155K")),
+                 std::optional<QString>(QStringLiteral("https://www.example.de/Plan%20A.pdf")));
+        QCOMPARE(f.note(), QStringLiteral("https://k.example.de/2155K wiederhergestellt."));
+        QCOMPARE(f.list->findChild<QTableView*>("tvLinks")
+                     ->selectionModel()
+                     ->selectedRows()
+                     .value(0)
+                     .data()
+                     .toString(),
+                 QStringLiteral("2155K"));
+        // The restore is a change of this list like any other: it can be undone.
+        f.press("btRueckgaengig");
+        QVERIFY(f.settle());
+        QVERIFY(f.dialogs.shown.isEmpty());
+        QCOMPARE(f.remote(), beforeRestore);
+    } else {
+        QCOMPARE(f.dialogs.single(),
+                 RecordingDialogs::box(MessageType::Warning, MessageButton::Ok, refusal));
+        QCOMPARE(f.remote(), beforeRestore);
+    }
+    QCOMPARE(f.server.files(), QStringList({"config.php"}));
+}
+
+// Before anything was deleted, the dialog says that there is nothing to restore.
+void TestLinkList::deletedLinksWithoutAny() {
+    ListFixture f;
+    QVERIFY(f.settle());
+    QVERIFY(f.button("btGeloeschteLinks")->isEnabled());
+    f.press("btGeloeschteLinks");
+    kurz::DeletedLinksDialog* dialog = f.deletedDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QTreeWidget*>()->topLevelItemCount(), 0);
+    QVERIFY(dialog->findChild<QLabel*>("lbKeineGeloeschten")->isVisible());
+    QCOMPARE(dialog->findChild<QLabel*>("lbKeineGeloeschten")->text(),
+             QStringLiteral("Im Verlauf gibt es keine gelöschten Links."));
+    QVERIFY(!dialog->findChild<QPushButton*>("btWiederherstellen")->isEnabled());
+}
+
+// Both buttons by their mnemonics; in the dialog the list has the focus, Tab reaches its buttons
+// and Enter in the list restores the selected link.
+void TestLinkList::historyButtonsByKeyboard() {
+    ListFixture f;
+    QVERIFY(f.settle());
+    QVERIFY(f.remove(QStringLiteral("2155K")));
+    const QByteArray afterDeletion = f.remote();
+
+    kurz::DeletedLinksDialog* dialog = f.openDeletedByKeyboard();
+    QVERIFY(dialog);
+    auto* tree = dialog->findChild<QTreeWidget*>();
+    QCOMPARE(QApplication::focusWidget(), tree);
+    QTest::keyClick(tree, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog->findChild<QPushButton*>("btWiederherstellen"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog->findChild<QPushButton*>("btGeloeschtClose"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), tree);
+    QTest::keyClick(tree, Qt::Key_Return);
+    QVERIFY(f.settle());
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.remoteLink(QStringLiteral("2155K")),
+             std::optional<QString>(QStringLiteral("https://www.example.de/Plan%20A.pdf")));
+
+    QVERIFY(f.pressByMnemonic(Qt::Key_R, "btRueckgaengig"));
+    QVERIFY(f.settle());
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.remote(), afterDeletion);
+}
+
+// Each way to close the deleted links by keyboard closes them without a change: Enter on
+// "Schließen" presses that button, not the default one.
+void TestLinkList::deletedLinksClosedByKeyboard_data() {
+    QTest::addColumn<int>("tabs"); // from the list
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("Esc in the list") << 0 << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Esc on a button") << 1 << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Enter on Schließen") << 2 << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("space on Schließen") << 2 << int(Qt::Key_Space) << int(Qt::NoModifier);
+    QTest::newRow("Alt+S") << 0 << int(Qt::Key_S) << int(Qt::AltModifier);
+}
+
+void TestLinkList::deletedLinksClosedByKeyboard() {
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    ListFixture f;
+    QVERIFY(f.settle());
+    QVERIFY(f.remove(QStringLiteral("2155K")));
+    const QByteArray afterDeletion = f.remote();
+    QPointer<kurz::DeletedLinksDialog> dialog = f.openDeletedByKeyboard();
+    QVERIFY(dialog);
+    for (int tab = 0; tab < tabs; ++tab) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QSignalSpy finished(dialog.data(), &QDialog::finished);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!finished.isEmpty() || finished.wait(10000));
+    QVERIFY(dialog.isNull() || !dialog->isVisible());
+    QVERIFY(!f.list->isBusy());
+    QCOMPARE(f.remote(), afterDeletion);
+    QVERIFY(f.dialogs.shown.isEmpty());
 }
 
 QTEST_MAIN(TestLinkList)

@@ -1,6 +1,7 @@
 // Every dialog fits the available area of a small screen at scale factor 2 and keeps its buttons
 // on it: a 1600 × 1000 screen of the offscreen platform, 800 × 500 logical pixels.
 #include "ClickLabel.h"
+#include "DeletedLinksDialog.h"
 #include "LinkListDialog.h"
 #include "QrDialog.h"
 #include "ScreenFit.h"
@@ -44,6 +45,7 @@ class TestScreenFit : public QObject {
     void screenIsSmallAndScaled();
     void oversizedDialogIsShrunk();
     void linkListFits();
+    void deletedLinksFit();
     void qrCodeFits();
 };
 
@@ -77,6 +79,24 @@ void TestScreenFit::linkListFits() {
     QVERIFY(!list->isBusy() || idle.wait(10000));
     QVERIFY(QTest::qWaitForWindowExposed(list));
     verifyOnScreen(list);
+    list->close();
+}
+
+void TestScreenFit::deletedLinksFit() {
+    WindowFixture f;
+    f.saveSettings("webuser", "geheim", "ftp.example.de", "https://k.example.de/");
+    f.web.setTable("<?php\r\n$conf['x1'] = \"https://example.org/\";\r\n?>\r\n");
+    f.window->show();
+    emit f.child<kurz::ClickLabel>("Links")->clicked();
+    auto* list = f.window->findChild<kurz::LinkListDialog*>();
+    QVERIFY(list);
+    QSignalSpy idle(list, &kurz::LinkListDialog::idle);
+    QVERIFY(!list->isBusy() || idle.wait(10000));
+    list->findChild<QPushButton*>(QStringLiteral("btGeloeschteLinks"))->click();
+    auto* dialog = list->findChild<kurz::DeletedLinksDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    verifyOnScreen(dialog);
     list->close();
 }
 
