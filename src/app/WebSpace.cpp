@@ -1,7 +1,5 @@
 #include "WebSpace.h"
 
-#include "HostSetting.h"
-#include "Settings.h"
 #include "UserFiles.h"
 
 namespace kurz {
@@ -24,10 +22,6 @@ WebSpaceServices ProgramWebSpace(const QString& iniPath, const RemoteOptions& re
             },
         .tableChange = {},
     };
-}
-
-Login LoginOf(const Settings& settings) {
-    return Login{ParseHostSetting(settings.host), settings.login, settings.password};
 }
 
 } // namespace kurz
