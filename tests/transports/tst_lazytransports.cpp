@@ -110,9 +110,12 @@ void TestLazyTransports::startLoadsNoTransport() {
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     QCoreApplication::processEvents();
+    // Nor Qt SVG or libjpeg, which image format plugins bring when an image's format is guessed
+    // (the window's icon).
     for (const QString& library :
          {program.modulePath(), QStringLiteral("libcurl.so.4"), QStringLiteral("libssl.so.3"),
-          QStringLiteral("libqt6keychain.so.1")}) {
+          QStringLiteral("libqt6keychain.so.1"), QStringLiteral("libQt6Svg.so.6"),
+          QStringLiteral("libjpeg.so.62")}) {
         QVERIFY2(!isLoaded(library), qPrintable(library + QStringLiteral(" loaded at the start")));
     }
 
