@@ -1,10 +1,12 @@
 #include "Settings.h"
 
 #include "AppErrors.h"
+#include "HostSetting.h"
 #include "KeyringSettings.h"
 #include "KurzError.h"
 #include "SettingsFile.h"
 #include "TextLineList.h"
+#include "WebSpace.h"
 
 namespace kurz {
 
@@ -28,6 +30,12 @@ Settings LoadWebSpaceSettings(const QString& iniPath, PasswordStore& passwords) 
     Settings settings;
     ReadSettingsInto(settings, lines, passwords);
     return settings;
+}
+
+// Here, not beside ProgramWebSpace: the login of settings needs no transport, and the program
+// links the transports only as a module loaded at first use.
+Login LoginOf(const Settings& settings) {
+    return Login{ParseHostSetting(settings.host), settings.login, settings.password};
 }
 
 } // namespace kurz

@@ -1,8 +1,5 @@
 #include "WebSpace.h"
 
-#include "HistoryKeeper.h"
-#include "HostSetting.h"
-#include "Settings.h"
 #include "UserFiles.h"
 
 namespace kurz {
@@ -25,25 +22,6 @@ WebSpaceServices ProgramWebSpace(const QString& iniPath, const RemoteOptions& re
             },
         .tableChange = {},
     };
-}
-
-TableHistory HistoryOf(const QString& iniPath, const Login& login, const QString& tableName) {
-    return TableHistory(
-        iniPath, WebSpaceKey(login.username, login.host.authority(), login.host.folder, tableName));
-}
-
-TableChangeOptions ChangeOptionsFor(const WebSpaceServices& services, const QString& iniPath,
-                                    const Login& login, const QString& tableName) {
-    TableChangeOptions options = services.tableChange;
-    options.tableName = tableName;
-    if (!iniPath.isEmpty()) {
-        options.keep = KeepInHistory(HistoryOf(iniPath, login, tableName));
-    }
-    return options;
-}
-
-Login LoginOf(const Settings& settings) {
-    return Login{ParseHostSetting(settings.host), settings.login, settings.password};
 }
 
 } // namespace kurz

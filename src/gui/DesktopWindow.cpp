@@ -5,9 +5,10 @@
 namespace kurz {
 
 DesktopWindow::DesktopWindow(const QString& programFile, PasswordStore& passwords,
-                             const RemoteOptions& options)
-    : m_window(std::make_unique<Tkurz>(ProgramServices(
-          {m_dialogs, m_clipboard, m_shell, m_clock, passwords}, programFile, options))) {
+                             WebSpaceServices webSpace)
+    : m_window(std::make_unique<Tkurz>(
+          WindowServices({m_dialogs, m_clipboard, m_shell, m_clock, passwords}, programFile,
+                         std::move(webSpace)))) {
     m_dialogs.setParentWidget(m_window.get());
 }
 

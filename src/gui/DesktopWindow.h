@@ -10,12 +10,11 @@
 
 namespace kurz {
 
-// The window with the real desktop adapters, the given keyring and the publishing module's
-// Remotes, as the program shows it. Its boxes appear over the window.
+// The window with the real desktop adapters, the given keyring and web space, as the program
+// shows it. Its boxes appear over the window.
 class DesktopWindow {
   public:
-    DesktopWindow(const QString& programFile, PasswordStore& passwords,
-                  const RemoteOptions& options = {});
+    DesktopWindow(const QString& programFile, PasswordStore& passwords, WebSpaceServices webSpace);
     Tkurz& window() { return *m_window; }
 
   private:

@@ -8,15 +8,8 @@ TkurzServices ProgramServices(const WindowAdapters& adapters, const QString& pro
                               const RemoteOptions& remoteOptions) {
     // Trusted certificates and host keys live beside the kurz.ini in use: in the program's
     // folder, or in the user's configuration folder where the program's folder is read-only.
-    return TkurzServices{
-        .dialogs = adapters.dialogs,
-        .clipboard = adapters.clipboard,
-        .shell = adapters.shell,
-        .clock = adapters.clock,
-        .webSpace = ProgramWebSpace(SettingsFilePath(programFile), remoteOptions),
-        .programFile = programFile,
-        .passwords = adapters.passwords,
-    };
+    return WindowServices(adapters, programFile,
+                          ProgramWebSpace(SettingsFilePath(programFile), remoteOptions));
 }
 
 } // namespace kurz

@@ -15,11 +15,15 @@ struct WindowAdapters {
     PasswordStore& passwords = NoKeyring();
 };
 
-// The window's services as the program wires them: the given adapters and the publishing
-// module's Remotes and web request (MakeRemote, RequestWebAddress with options; the known-hosts
-// files, where options leaves them empty, are kurz's own beside the kurz.ini in use and the
-// user's OpenSSH one). The program, its screenshots
-// and the tests make their windows through this one function; tests then change what they fake.
+// The window's services over the given adapters and web space. The program hands in the web
+// space it loads at first use (LazyWebSpace), so that this does not link the publishing module.
+TkurzServices WindowServices(const WindowAdapters& adapters, const QString& programFile,
+                             WebSpaceServices webSpace);
+
+// The window's services as the screenshots and tests wire them: the given adapters and the
+// publishing module's Remotes and web request (MakeRemote, RequestWebAddress with options; the
+// known-hosts files, where options leaves them empty, are kurz's own beside the kurz.ini in use and
+// the user's OpenSSH one), linked in. Tests then change what they fake.
 TkurzServices ProgramServices(const WindowAdapters& adapters, const QString& programFile,
                               const RemoteOptions& remoteOptions = {});
 

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -49,7 +50,11 @@ QFont designFont() {
 QIcon programIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128}) {
-        icon.addFile(QStringLiteral(":/icons/kurz-%1.png").arg(size), QSize(size, size));
+        // Read as PNG, never guessed: guessing loads every image format plugin Qt has (Qt SVG,
+        // libjpeg, …) at the start.
+        QImageReader reader(QStringLiteral(":/icons/kurz-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }

@@ -1,9 +1,12 @@
 // The program kurz: the window "Links verkürzen" with the real desktop adapters, the desktop's
-// keyring and the publishing module. It takes no arguments of its own.
+// keyring and the publishing module. It takes no arguments of its own. The keyring and the
+// publishing module come from kurz-transports.so when first asked for: the start needs neither.
 #include "DesktopWindow.h"
+#include "LazyKeyring.h"
+#include "LazyWebSpace.h"
 #include "ProcessHardening.h"
 #include "QtGerman.h"
-#include "SecretServiceStore.h"
+#include "SettingsPlace.h"
 
 #include <QApplication>
 
@@ -15,8 +18,10 @@ int main(int argc, char* argv[]) {
     kurz::LoadQtGerman(app);
     // The name of the installed kurz.desktop: docks group the window under its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("kurz"));
-    kurz::SecretServiceStore keyring;
-    kurz::DesktopWindow desktop(QCoreApplication::applicationFilePath(), keyring);
+    const QString programFile = QCoreApplication::applicationFilePath();
+    kurz::LazyKeyring keyring(programFile);
+    kurz::DesktopWindow desktop(
+        programFile, keyring, kurz::LazyWebSpace(programFile, kurz::SettingsFilePath(programFile)));
     desktop.window().show();
     return app.exec();
 }

@@ -6,6 +6,7 @@
 // The window works in a temporary folder of its own, so no kurz.ini of the user is touched.
 #include "DesktopWindow.h"
 #include "SettingsFile.h"
+#include "SettingsPlace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,7 +80,9 @@ int main(int argc, char* argv[]) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     QTemporaryDir work;
-    kurz::DesktopWindow desktop(work.filePath(QStringLiteral("kurz")), kurz::NoKeyring());
+    const QString programFile = work.filePath(QStringLiteral("kurz"));
+    kurz::DesktopWindow desktop(programFile, kurz::NoKeyring(),
+                                kurz::ProgramWebSpace(kurz::SettingsFilePath(programFile)));
     kurz::Tkurz& window = desktop.window();
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {

@@ -55,10 +55,6 @@ QString failureText(CURLcode code, const QUrl& url, const RemoteOptions& options
 
 } // namespace
 
-bool IsRedirectStatus(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 WebAnswer RequestWebAddress(const QString& address, const RemoteOptions& options,
                             const RemoteHooks& hooks) {
     const QUrl url(address, QUrl::StrictMode);

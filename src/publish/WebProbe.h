@@ -28,6 +28,9 @@ WebAnswer RequestWebAddress(const QString& address, const RemoteOptions& options
                             const RemoteHooks& hooks);
 
 // Whether status is a redirect (301, 302, 303, 307, 308).
-bool IsRedirectStatus(long status);
+// Inline, so that code asking this does not link the web request (and libcurl with it).
+inline bool IsRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 } // namespace kurz

@@ -30,6 +30,8 @@ for file in ./usr/bin/kurz ./usr/bin/kurz-cli ./usr/share/applications/kurz.desk
     ./usr/share/doc/kurz/copyright; do
     grep -qx "$file" "$work/files.txt" || { cat "$work/files.txt"; fail "missing $file"; }
 done
+grep -qE '^\./usr/lib[^/]*(/[^/]+)?/kurz/kurz-transports\.so$' "$work/files.txt" ||
+    { cat "$work/files.txt"; fail "missing kurz-transports.so"; }
 if grep -v '^\./usr/' "$work/files.txt" | grep -qv '^\./$'; then
     cat "$work/files.txt"
     fail "files outside /usr"
