@@ -102,6 +102,13 @@ void PublishRun::work() {
                 }
             });
         };
+        events.tableUp = [this] {
+            post([this] {
+                if (m_reports.tableUp) {
+                    m_reports.tableUp();
+                }
+            });
+        };
         RemoteHooks hooks = m_hooks;
         hooks.progress = [this, lastPercent](qint64 done, qint64 total) {
             const int percent = total > 0 ? int(done * 100 / total) : -1;

@@ -22,6 +22,9 @@ struct PublishReports {
     std::function<void(qint64 done, qint64 total)> progress;
     // A certificate or host key to trust or not; true for "Vertrauen".
     std::function<bool(const TrustQuestion&)> askTrust;
+    // The changed table is in place on the server; the unlock (and what the job does after the
+    // change) still follow on the worker, but nothing of the change can fail any more.
+    std::function<void()> tableUp;
 };
 
 // One change of the remote link table, or another job against the web space (the settings

@@ -200,6 +200,7 @@ std::exception_ptr CommandLine::runJob(PublishRun::Job job, TerminalTrust& trust
                            },
                        .progress = {},
                        .askTrust = [&trust](const TrustQuestion& q) { return trust.ask(q); },
+                       .tableUp = {},
                    });
     m_interrupt.onInterrupt([&run, cancelToo] {
         run.cancel();

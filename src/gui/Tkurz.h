@@ -116,9 +116,10 @@ class Tkurz : public QWidget {
     // kurz-options.ini beside iniPath; a file it cannot use is refused before anything is sent.
     KurzOptions kurzOptions(const QString& iniPath);
     // The change of the remote table, then (checkRedirect) the question to the resolver whether
-    // it redirects the new short link to link: why it does not, or nullopt.
+    // it redirects the new short link to link: why it does not, or nullopt. tableUp is called
+    // on the window's thread the moment the changed table is in place.
     std::optional<QString> publishEntry(const QString& code, const QString& link,
-                                        bool checkRedirect);
+                                        bool checkRedirect, const std::function<void()>& tableUp);
     // The one route of a failed publish: the box or report of the failing step, or the cancel
     // in the status line; then the silent stop.
     [[noreturn]] void showFailedPublish(std::exception_ptr failure);

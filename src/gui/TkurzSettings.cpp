@@ -113,6 +113,7 @@ void Tkurz::btPruefenClick() {
             .note = {},
             .progress = {},
             .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
+            .tableUp = {},
         });
     const std::exception_ptr failure = waitDisabled(run, &Tkurz::setCheckingSettings);
     if (failure) {

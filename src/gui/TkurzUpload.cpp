@@ -48,13 +48,26 @@ void Tkurz::btuploadClick() {
     const bool checkRedirect = kurzOptions(m_iniPath).checkRedirect;
     edkurz->setEnabled(false);
 
-    const std::optional<QString> fault = publishEntry(code, link, checkRedirect);
-    // Only a table that is up on the server makes the short link worth copying.
-    try {
-        Clip->setText(m_settings.baseAddress + code);
-    } catch (...) {
+    // Only a table that is up on the server makes the short link worth copying: it goes into the
+    // clipboard the moment the table is in place, while the unlock and the question to the
+    // resolver still run. Set once copied: null, or what the clipboard threw.
+    std::optional<std::exception_ptr> copied;
+    const auto copyLink = [this, &copied, &code] {
+        if (copied) {
+            return;
+        }
+        try {
+            Clip->setText(m_settings.baseAddress + code);
+            copied = std::exception_ptr();
+        } catch (...) {
+            copied = std::current_exception();
+        }
+    };
+    const std::optional<QString> fault = publishEntry(code, link, checkRedirect, copyLink);
+    copyLink();
+    if (*copied) {
         lbresult->setText(QStringLiteral("Hochgeladen, aber nicht ins Klemmbrett kopiert"));
-        throw;
+        std::rethrow_exception(*copied);
     }
     lbresult->setText(UploadedStatus);
     offerQrCode(code);
@@ -92,7 +105,8 @@ void Tkurz::takeHostSetting() {
 }
 
 std::optional<QString> Tkurz::publishEntry(const QString& code, const QString& link,
-                                           bool checkRedirect) {
+                                           bool checkRedirect,
+                                           const std::function<void()>& tableUp) {
     auto result = std::make_shared<PublishResult>();
     PublishRun run(
         PublishJob(m_services.webSpace,
@@ -109,6 +123,7 @@ std::optional<QString> Tkurz::publishEntry(const QString& code, const QString& l
             .note = [this](const QString& note) { lbresult->setText(note); },
             .progress = [this](qint64 done, qint64 total) { showProgress(done, total); },
             .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
+            .tableUp = tableUp,
         });
     const QString statusBefore = lbresult->text();
     const std::exception_ptr failure = waitDisabled(run, &Tkurz::setPublishing);

@@ -143,6 +143,7 @@ void TestUploadRunning::cancel() {
     f.web.hangAt = hangAt;
     f.dialogs.questionAnswer = true;
     bool asked = false;
+    QString linkWhileAsking;
     f.probe.onTick = [&] {
         if (asked || f.status() != stepText) {
             return;
@@ -256,9 +257,12 @@ void TestUploadRunning::redirectCheckCancelled() {
     f.web.hangAt = QStringLiteral("resolve");
     f.dialogs.questionAnswer = true;
     bool asked = false;
+    QString linkWhileAsking;
     f.probe.onTick = [&] {
         if (!asked && f.status() == QStringLiteral("Prüfe die Weiterleitung …")) {
             asked = true;
+            // The table is up: the short link is in the clipboard while the resolver is asked.
+            linkWhileAsking = f.clipboard.text;
             QTest::keyClick(f.window.get(), Qt::Key_Escape);
         }
     };
@@ -270,6 +274,8 @@ void TestUploadRunning::redirectCheckCancelled() {
     QCOMPARE(f.web.replaces, 1);
     QCOMPARE(f.status(), UploadedStatus);
     QCOMPARE(f.clipboard.text, Base + f.code);
+    QCOMPARE(linkWhileAsking, Base + f.code);
+    QCOMPARE(f.clipboard.writes, 1);
 }
 
 void TestUploadRunning::focusReturnsToTheStarter_data() {
