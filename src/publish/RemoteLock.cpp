@@ -158,7 +158,16 @@ bool RemoteLock::breakStale(const QDateTime& lockTime) {
 
 RemoteLock::Probe RemoteLock::probe() {
     const QString name = uniqueName(QStringLiteral("now"));
-    if (!m_remote.makeFolder(name)) {
+    bool made = false;
+    try {
+        made = m_remote.makeFolder(name);
+    } catch (...) {
+        // Stopped or broken after MKD went out: the server may have made the folder. Its name is
+        // this publisher's own, so it can go without asking.
+        removeQuietly(m_remote, name);
+        throw;
+    }
+    if (!made) {
         return {};
     }
     Probe result{true, {}};
