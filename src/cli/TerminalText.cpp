@@ -1,29 +1,10 @@
 #include "TerminalText.h"
 
+#include "ShownText.h"
+
 #include <QList>
 
 namespace kurz {
-
-namespace {
-
-bool showsAsItself(char32_t character) {
-    switch (QChar::category(character)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return false;
-    case QChar::Separator_Space:
-        return character == U' ';
-    default:
-        return true;
-    }
-}
-
-} // namespace
 
 QString TerminalLines(const QString& message) {
     QString lines = message;
@@ -39,7 +20,7 @@ QString TerminalField(const QString& text) {
     QString shown;
     const QList<uint> characters = text.toUcs4();
     for (const uint character : characters) {
-        if (showsAsItself(character)) {
+        if (ShowsAsItself(character)) {
             shown.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&character), 1));
             continue;
         }

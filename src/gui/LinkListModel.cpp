@@ -1,5 +1,7 @@
 #include "LinkListModel.h"
 
+#include "ShownText.h"
+
 #include "EntryRules.h"
 #include "KurzError.h"
 #include "ShortCode.h"
@@ -52,20 +54,7 @@ bool showsAsItself(const QString& text) {
     if (points.size() != 1) {
         return false;
     }
-    switch (QChar::category(points.front())) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return false;
-    case QChar::Separator_Space:
-        return points.front() == u' ';
-    default:
-        return true;
-    }
+    return ShowsAsItself(points.front());
 }
 
 // The run of escapes (escapes, bytes) as shown: each UTF-8 sequence that decodes to a character

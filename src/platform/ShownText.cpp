@@ -54,4 +54,21 @@ QString ShownText(const QString& text, qsizetype maxChars) {
     return shown;
 }
 
+bool ShowsAsItself(char32_t character) {
+    switch (QChar::category(character)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    case QChar::Separator_Space:
+        return character == U' ';
+    default:
+        return true;
+    }
+}
+
 } // namespace kurz

@@ -12,4 +12,10 @@ namespace kurz {
 // nor push kurz's own lines out of sight. The one place for this rule.
 QString ShownText(const QString& text, qsizetype maxChars);
 
+// Whether a character from outside shows as itself where a person reads it (a table cell, a
+// terminal): not a control, format, surrogate, private-use or unassigned code point, no line or
+// paragraph separator, and no space other than the plain blank. Where this is false, the
+// character is shown by its code (LinkListModel, kurz-cli's TerminalField).
+bool ShowsAsItself(char32_t character);
+
 } // namespace kurz
