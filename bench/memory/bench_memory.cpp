@@ -9,6 +9,8 @@
 //   publish   ChangeRemoteTable with AddEntry, as "Hochladen" runs it: download, load into the
 //             text line list, change, save, upload; a table as kurz writes it (CR LF)
 //   publishLF the same on a table whose lines end with LF alone (saved by an editor)
+//   publishKept the publish with the table kept in the local history first, as the window and
+//             kurz-cli run it
 //   change    "Ziel ändern" of the link list: RemoteLinkTable::change with ReplaceEntry of an
 //             entry in the middle, and the question to the resolver afterwards (answered here)
 //   delete    "Löschen" of the link list: the same with RemoveEntry
@@ -30,11 +32,13 @@
 // the program's figures, a sanitizer build adds its own overhead)
 
 #include "CurlFtpClient.h"
+#include "HistoryKeeper.h"
 #include "PyFtpServer.h"
 #include "RemoteLinkTable.h"
 #include "RemoteTable.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
+#include "TableHistory.h"
 #include "TextLineList.h"
 
 #include "BenchSupport.h"
@@ -43,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -197,6 +202,13 @@ int runStep(int megabytes, const QString& step) {
         const auto remote = kurz::MakeRemote(loginOf(server), {}, kurz::RemoteHooks());
         kurz::TableChangeOptions options;
         options.useLock = false;
+        // As the window and kurz-cli publish: the table as downloaded kept in the local history.
+        QTemporaryDir historyPlace;
+        if (step == QLatin1String("publishKept")) {
+            options.keep = kurz::KeepInHistory(
+                kurz::TableHistory(historyPlace.filePath(QStringLiteral("kurz.ini")),
+                                   QStringLiteral("bench@127.0.0.1/config.php")));
+        }
         report(name, peakOf([&] {
                    kurz::ChangeRemoteTable(
                        *remote,
@@ -229,7 +241,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     double downloadPeak = 0;
     for (const char* step : {"download", "download?", "refused", "refused?", "upload", "load",
-                             "save", "publish", "publishLF", "change", "delete"}) {
+                             "save", "publish", "publishLF", "publishKept", "change", "delete"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),

@@ -13,24 +13,27 @@ namespace kurz {
 namespace {
 
 // The codes assigned on the lines where the two tables differ (between their common start and
-// their common end).
-QStringList codesBetween(const QStringList& before, const QStringList& after) {
-    qsizetype start = 0;
-    while (start < before.size() && start < after.size() && before[start] == after[start]) {
+// their common end). Line by line: a whole table decoded at once would cost several times its
+// size.
+QStringList codesBetween(const TextLineList& before, const TextLineList& after) {
+    int start = 0;
+    while (start < before.count() && start < after.count() &&
+           before.line(start) == after.line(start)) {
         ++start;
     }
-    qsizetype endBefore = before.size();
-    qsizetype endAfter = after.size();
-    while (endBefore > start && endAfter > start && before[endBefore - 1] == after[endAfter - 1]) {
+    int endBefore = before.count();
+    int endAfter = after.count();
+    while (endBefore > start && endAfter > start &&
+           before.line(endBefore - 1) == after.line(endAfter - 1)) {
         --endBefore;
         --endAfter;
     }
     QStringList codes;
-    for (qsizetype i = start; i < endBefore; ++i) {
-        codes.append(ParseTableCode(before[i]).value_or(QString()));
+    for (int i = start; i < endBefore; ++i) {
+        codes.append(ParseTableCode(before.line(i)).value_or(QString()));
     }
-    for (qsizetype i = start; i < endAfter; ++i) {
-        codes.append(ParseTableCode(after[i]).value_or(QString()));
+    for (int i = start; i < endAfter; ++i) {
+        codes.append(ParseTableCode(after.line(i)).value_or(QString()));
     }
     codes.removeAll(QString());
     codes.removeDuplicates();
@@ -66,12 +69,16 @@ QString WebSpaceKey(const QString& user, const QString& authority, const QString
 }
 
 TableChangeRecord DescribeTableChange(const QByteArray& downloaded, const QByteArray& changed) {
-    TextLineList before;
     TextLineList after;
-    before.loadFromBytes(downloaded);
     after.loadFromBytes(changed);
+    return DescribeTableChange(downloaded, after);
+}
+
+TableChangeRecord DescribeTableChange(const QByteArray& downloaded, const TextLineList& after) {
+    TextLineList before;
+    before.loadFromBytes(downloaded);
     std::optional<TableChangeRecord> found;
-    for (const QString& code : codesBetween(before.lines(), after.lines())) {
+    for (const QString& code : codesBetween(before, after)) {
         if (std::optional<TableChangeRecord> change = changeOf(before, after, code)) {
             if (found) {
                 return TableChangeRecord{};
@@ -82,10 +89,10 @@ TableChangeRecord DescribeTableChange(const QByteArray& downloaded, const QByteA
     return found.value_or(TableChangeRecord{});
 }
 
-std::function<void(const QByteArray&, const QByteArray&)>
+std::function<void(const QByteArray&, const TextLineList&)>
 KeepInHistory(TableHistory history, std::function<QDateTime()> now) {
     return [history = std::move(history), now = std::move(now)](const QByteArray& downloaded,
-                                                                const QByteArray& changed) {
+                                                                const TextLineList& changed) {
         try {
             history.keep(downloaded, DescribeTableChange(downloaded, changed), now());
         } catch (const KurzError& error) {

@@ -190,7 +190,8 @@ HistoryVersion TableHistory::keep(const QByteArray& table, const TableChangeReco
         QStringLiteral(".version");
     HistoryVersion version{QDir(m_folder).filePath(name), time.toUTC(), change};
     try {
-        ReplaceFile(version.path, header(change, time) + table, PrivateFileMode);
+        const QByteArray head = header(change, time);
+        ReplaceFile(version.path, {QByteArrayView(head), QByteArrayView(table)}, PrivateFileMode);
     } catch (const KurzError& error) {
         throw keepFailure(error.message());
     }

@@ -18,7 +18,7 @@ namespace {
 // Writes all bytes at the device's position. A short write reports no error by itself (a file
 // size limit, a full disk); writing the rest again brings the system's error out. Returns the
 // error text, empty on success.
-QString writeAll(QFileDevice& file, const QByteArray& bytes) {
+QString writeAll(QFileDevice& file, QByteArrayView bytes) {
     qsizetype written = 0;
     while (written < bytes.size()) {
         const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
@@ -85,11 +85,21 @@ void writeInPlace(const QString& path, const QByteArray& bytes,
 
 void ReplaceFile(const QString& path, const QByteArray& bytes,
                  std::optional<QFileDevice::Permissions> permissions) {
+    ReplaceFile(path, {QByteArrayView(bytes)}, permissions);
+}
+
+void ReplaceFile(const QString& path, std::initializer_list<QByteArrayView> parts,
+                 std::optional<QFileDevice::Permissions> permissions) {
     // QSaveFile writes a temporary file beside the target, syncs it and renames it over the
     // target only when everything was written: the old file survives any failure untouched.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (QFileInfo(path).isFile()) {
+            // Only beside a file in a read-only folder (a kurz.ini): small, so joined here.
+            QByteArray bytes;
+            for (const QByteArrayView part : parts) {
+                bytes += part;
+            }
             writeInPlace(path, bytes, permissions);
             return;
         }
@@ -98,9 +108,11 @@ void ReplaceFile(const QString& path, const QByteArray& bytes,
     if (permissions && !file.setPermissions(*permissions)) {
         throw FileCreateError(path, file.errorString());
     }
-    const QString failure = writeAll(file, bytes);
-    if (!failure.isEmpty()) {
-        throw FileCreateError(path, failure);
+    for (const QByteArrayView part : parts) {
+        const QString failure = writeAll(file, part);
+        if (!failure.isEmpty()) {
+            throw FileCreateError(path, failure);
+        }
     }
     if (!file.commit()) {
         throw FileCreateError(path, file.errorString());

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 
 namespace kurz {
@@ -19,6 +21,11 @@ namespace kurz {
 // permissions: exactly these for the new file, and set on an existing file before it is written
 // in place. None: an existing file keeps its own, a new one gets the default of the process.
 void ReplaceFile(const QString& path, const QByteArray& bytes,
+                 std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+// The same for the bytes of parts one after the other, without joining them first: a large
+// table behind a short header is not copied on its way to the disk.
+void ReplaceFile(const QString& path, std::initializer_list<QByteArrayView> parts,
                  std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 } // namespace kurz

@@ -69,15 +69,22 @@ class TableChange {
     }
 
   private:
-    // Download, change, check, replace. False when the table changed under us; nothing was
-    // uploaded then.
+    // Download, change, check, keep, replace. False when the table changed under us; nothing
+    // was uploaded then. Of a large table no more copies are held than needed: the line list
+    // shares the downloaded bytes; once the change and the keep step have seen them they are left
+    // to it, and it gives them back changed (in place where it can) for the upload.
     bool tryOnce(const std::function<void(const QByteArray&, TextLineList&)>& change) {
         const QString& name = m_options.tableName;
         step(PublishStep::Download);
         const std::optional<RemoteStamp> before =
             inStep(PublishStep::Download, [&] { return m_remote.stamp(name); });
-        QByteArray downloaded;
-        const QByteArray changed = changedTable(change, downloaded);
+        QByteArray downloaded =
+            inStep(PublishStep::Download, [&] { return m_remote.download(name); });
+        TextLineList table;
+        inStep(PublishStep::Download, [&] { table.loadFromBytes(downloaded); });
+
+        step(PublishStep::Change);
+        change(downloaded, table);
 
         step(PublishStep::Upload);
         const std::optional<RemoteStamp> now =
@@ -86,31 +93,12 @@ class TableChange {
             return false;
         }
         if (m_options.keep) {
-            m_options.keep(downloaded, changed);
-            downloaded = QByteArray();
+            m_options.keep(downloaded, table);
         }
+        downloaded = QByteArray();
+        const QByteArray changed = std::move(table).saveToBytes();
         inStep(PublishStep::Upload, [&] { m_remote.replace(changed, name); });
         return true;
-    }
-
-    // Downloads the table and gives it back changed. Of a large table no more copies are held
-    // than needed: the line list shares the downloaded bytes, which are left to it once the
-    // change has seen them (unless they are to be kept: then downloaded holds them too); it gives
-    // them back changed (in place where it can) and holds nothing during the upload.
-    QByteArray changedTable(const std::function<void(const QByteArray&, TextLineList&)>& change,
-                            QByteArray& downloaded) {
-        QByteArray bytes =
-            inStep(PublishStep::Download, [&] { return m_remote.download(m_options.tableName); });
-        TextLineList table;
-        inStep(PublishStep::Download, [&] { table.loadFromBytes(bytes); });
-
-        step(PublishStep::Change);
-        change(bytes, table);
-        if (m_options.keep) {
-            downloaded = bytes;
-        }
-        bytes = QByteArray();
-        return std::move(table).saveToBytes();
     }
 
     void step(PublishStep which) const {

@@ -64,9 +64,10 @@ struct TableChangeOptions {
     // watches.
     std::shared_ptr<const std::atomic<bool>> cancelled;
     // Set: called once the changed table is about to be uploaded (the table found unchanged on
-    // the server), with the table as downloaded and as it goes up, so that it can be kept (the
-    // local history). A KurzError it throws stops the change unchanged: nothing is uploaded.
-    std::function<void(const QByteArray& downloaded, const QByteArray& changed)> keep;
+    // the server), with the table as downloaded and the line list that goes up, so that it can
+    // be kept (the local history). Both share the downloaded bytes: nothing is copied for it. A
+    // KurzError it throws stops the change unchanged: nothing is uploaded.
+    std::function<void(const QByteArray& downloaded, const TextLineList& changed)> keep;
 };
 
 // Changes the remote table: connect, lock, download, change, check that the table is still the

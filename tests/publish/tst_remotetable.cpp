@@ -567,9 +567,9 @@ void TestRemoteTable::keep() {
     };
     kurz::TableChangeOptions options;
     QStringList got;
-    options.keep = [&](const QByteArray& downloaded, const QByteArray& changed) {
+    options.keep = [&](const QByteArray& downloaded, const kurz::TextLineList& changed) {
         remote.log.append("keep");
-        got << QString::fromUtf8(downloaded) << QString::fromUtf8(changed);
+        got << QString::fromUtf8(downloaded) << QString::fromUtf8(changed.saveToBytes());
     };
     try {
         kurz::ChangeRemoteTable(
@@ -597,7 +597,7 @@ void TestRemoteTable::keep() {
 void TestRemoteTable::keepRefuses() {
     FakeRemote remote = remoteWithTable();
     Run run;
-    run.options.keep = [](const QByteArray&, const QByteArray&) {
+    run.options.keep = [](const QByteArray&, const kurz::TextLineList&) {
         throw kurz::CreateError(QStringLiteral("Verlauf voll"));
     };
     QVERIFY_THROWS_EXCEPTION(kurz::CreateError, run(remote));
