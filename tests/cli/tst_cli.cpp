@@ -491,6 +491,16 @@ void TestCli::exitStatus_data() {
     QTest::newRow("restore of a code never deleted")
         << good << QStringList{"restore", "alt"} << 1 << ""
         << "„alt“ steht nicht unter den gelöschten Links";
+    QTest::newRow("stats with two codes") << none << QStringList{"stats", "a", "b"} << 1 << ""
+                                          << "Zu viele Argumente für „stats“: „b“";
+    QTest::newRow("no kurz.ini, stats") << none << QStringList{"stats"} << 1 << ""
+                                        << "Bitte eine Konfiguration anlegen!";
+    QTest::newRow("server down, stats --refresh")
+        << "down" << QStringList{"stats", "--refresh"} << 2 << ""
+        << "";
+    QTest::newRow("wrong password, stats --refresh")
+        << "wrong password" << QStringList{"stats", "alt", "--refresh"} << 2 << ""
+        << "";
     QTest::newRow("restore without code") << none << QStringList{"restore"} << 1 << ""
                                           << "Für „restore“ fehlt der Code.";
     QTest::newRow("unknown code") << good << QStringList{"set-target", "nix", NewTarget} << 1 << ""
