@@ -10,8 +10,7 @@
 namespace kurz {
 
 QString StatsFileOf(const QString& iniPath, const Login& login) {
-    return StatsFileBeside(iniPath, login.username + QLatin1Char('@') + login.host.authority(),
-                           login.host.folder);
+    return StatsFileBeside(iniPath, login.host.host, login.host.folder);
 }
 
 PublishRun::Job StatsRefreshJob(const WebSpaceServices& services, const QString& iniPath,

@@ -12,8 +12,8 @@ namespace kurz {
 struct WebSpaceServices;
 
 // The statistics database of the web space reached with login, beside the kurz.ini at iniPath:
-// one per account, host with port and table folder ("user@name:port" and the folder go into
-// StatsFileBeside), so that two accounts of one hoster do not share their counts.
+// one per host name and table folder (StatsFileBeside), the one rule for the window and the
+// command line.
 QString StatsFileOf(const QString& iniPath, const Login& login);
 
 // "Statistik aktualisieren" as a job for a PublishRun: on the worker it connects with

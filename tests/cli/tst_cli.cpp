@@ -1047,7 +1047,10 @@ void TestCli::clickStatistics() {
                             "\n"
                             "zwei\t1\t0\t" +
                             shownHour(records[4], format) + "\n");
+    // One database per host name and table folder, beside kurz.ini.
     QCOMPARE(statsFiles(cli).size(), 1);
+    QVERIFY2(statsFiles(cli).first().startsWith("kurz-stats-127.0.0.1-"),
+             qPrintable(statsFiles(cli).first()));
 
     // The first record now names another code; only the bytes after what was read are fetched.
     QByteArray changed = firstLog;
