@@ -31,6 +31,9 @@ QMap<QString, bool> optionsOf(const QString& command) {
     if (command == QLatin1String("list")) {
         return {{QStringLiteral("csv"), false}};
     }
+    if (command == QLatin1String("stats")) {
+        return {{QStringLiteral("csv"), false}, {QStringLiteral("refresh"), false}};
+    }
     if (command == QLatin1String("trust")) {
         return {{QStringLiteral("fingerprint"), true},
                 {QStringLiteral("list"), false},
@@ -144,10 +147,10 @@ CliRequest ParseCliArguments(const QStringList& arguments) {
         version.command = Command::Version;
         return version;
     }
-    const QStringList commands = {QStringLiteral("publish"),    QStringLiteral("check"),
-                                  QStringLiteral("list"),       QStringLiteral("delete"),
-                                  QStringLiteral("set-target"), QStringLiteral("trust"),
-                                  QStringLiteral("history"),    QStringLiteral("restore")};
+    const QStringList commands = {
+        QStringLiteral("publish"), QStringLiteral("check"),      QStringLiteral("list"),
+        QStringLiteral("delete"),  QStringLiteral("set-target"), QStringLiteral("trust"),
+        QStringLiteral("history"), QStringLiteral("restore"),    QStringLiteral("stats")};
     if (!commands.contains(command)) {
         throw usage(QStringLiteral("Unbekannter Befehl „%1“.").arg(command));
     }
@@ -181,6 +184,17 @@ CliRequest ParseCliArguments(const QStringList& arguments) {
         expect(command, given, {QStringLiteral("der Code")});
         request.command = Command::Restore;
         request.code = given.positional[0];
+    } else if (command == u"stats") {
+        if (given.positional.size() > 1) {
+            expect(command, given, {QStringLiteral("der Code")});
+        }
+        request.command = Command::Stats;
+        request.code = given.positional.value(0);
+        request.csv = given.options.contains(QStringLiteral("csv"));
+        request.refresh = given.options.contains(QStringLiteral("refresh"));
+        if (given.positional.size() == 1 && request.code.isEmpty()) {
+            throw usage(QStringLiteral("Der Code ist leer."));
+        }
     } else {
         request = trustRequest(given);
     }
@@ -218,6 +232,12 @@ QString CliHelpText(const QString& iniPath) {
                "  restore CODE\n"
                "      Stellt den gelöschten Kurzlink CODE mit seinem letzten Ziel wieder her,\n"
                "      außer der Code ist inzwischen vergeben.\n"
+               "  stats [CODE] [--csv] [--refresh]\n"
+               "      Zeigt die Klickstatistik aus der lokalen Datenbank, ohne Verbindung zum\n"
+               "      Server; mit --refresh holt kurz vorher die neuen Klicks vom Webspace.\n"
+               "      Ohne CODE: je Code Klicks (Personen), Roboter und letzter Klick, die\n"
+               "      meistgeklickten zuerst. Mit CODE: Klicks je Tag der letzten 90 Tage und\n"
+               "      die häufigsten verweisenden Seiten. Mit --csv als CSV.\n"
                "  trust [--fingerprint SHA256:…]\n"
                "      Verbindet sich mit dem Server, zeigt den Fingerabdruck seines Zertifikats\n"
                "      (FTPES) oder Serverschlüssels (SFTP) und speichert ihn erst, wenn Sie am\n"

@@ -20,12 +20,16 @@ struct CliRequest {
         TrustRemove, // trust --remove HOST
         History,     // history
         Restore,     // restore CODE
+        Stats,       // stats [CODE] [--csv] [--refresh]
     };
     Command command = Command::Help;
     QString link;
-    // The code of publish (empty: from the clock), delete, set-target and restore.
+    // The code of publish (empty: from the clock), delete, set-target and restore; of stats
+    // (empty: every code).
     QString code;
     bool csv = false;
+    // stats: fetch what is new from the web space first.
+    bool refresh = false;
     QString fingerprint;
     QString host;
 };

@@ -14,6 +14,7 @@
 #include "InterruptWatch.h"
 #include "LinkCsv.h"
 #include "OptionsFile.h"
+#include "PasswordStore.h"
 #include "PrivateFile.h"
 #include "PublishFlow.h"
 #include "RemoteLinkTable.h"
@@ -21,6 +22,9 @@
 #include "SetupCheck.h"
 #include "ShortCode.h"
 #include "SshTrust.h"
+#include "StatsCsv.h"
+#include "StatsRefresh.h"
+#include "StatsStore.h"
 #include "TableCheck.h"
 #include "TableEdit.h"
 #include "TerminalText.h"
@@ -32,7 +36,11 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
+#include <QTimeZone>
+#include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <unistd.h>
 
 namespace kurz {
@@ -92,6 +100,65 @@ bool IsResolverFault(std::exception_ptr failure) {
     }
 }
 
+// The days "stats CODE" shows, up to today (UTC, as the logs count).
+constexpr int StatsDays = 90;
+// The referring sites "stats CODE" shows.
+constexpr int StatsReferrers = 10;
+
+QString germanNumber(qint64 number) {
+    return QLocale(QLocale::German, QLocale::Germany).toString(number);
+}
+
+// The hour of a last click in local time, German form; empty when no person clicked.
+QString germanClickTime(const QDateTime& utcHour) {
+    return utcHour.isValid() ? utcHour.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                             : QString();
+}
+
+// The most clicked first: people, then robots, then the code.
+void sortByPeople(std::vector<CodeTotals>& totals) {
+    std::stable_sort(totals.begin(), totals.end(), [](const CodeTotals& a, const CodeTotals& b) {
+        return std::tie(b.people, b.robots, a.code) < std::tie(a.people, a.robots, b.code);
+    });
+}
+
+QString codeTotalsText(const std::vector<CodeTotals>& totals) {
+    QString text = QStringLiteral("Code\tKlicks\tRoboter\tLetzter Klick\n");
+    for (const CodeTotals& code : totals) {
+        text += TerminalField(code.code) + QLatin1Char('\t') + germanNumber(code.people) +
+                QLatin1Char('\t') + germanNumber(code.robots) + QLatin1Char('\t') +
+                germanClickTime(code.lastClick) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString codeStatsText(const CodeTotals& totals, const std::vector<DayClicks>& days,
+                      const std::vector<ReferrerClicks>& referrers) {
+    QString text = QStringLiteral("%1: %2 Klicks, %3 von Robotern")
+                       .arg(TerminalField(totals.code), germanNumber(totals.people),
+                            germanNumber(totals.robots));
+    if (totals.lastClick.isValid()) {
+        text += QStringLiteral(", letzter Klick %1").arg(germanClickTime(totals.lastClick));
+    }
+    text += QStringLiteral("\n\nTag\tKlicks\tRoboter\n");
+    for (const DayClicks& day : days) {
+        text += day.day.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\t') +
+                germanNumber(day.people) + QLatin1Char('\t') + germanNumber(day.robots) +
+                QLatin1Char('\n');
+    }
+    text += QStringLiteral("\nVerweisende Seiten\tKlicks\tRoboter\n");
+    for (const ReferrerClicks& referrer : referrers) {
+        text += TerminalField(referrer.host) + QLatin1Char('\t') + germanNumber(referrer.people) +
+                QLatin1Char('\t') + germanNumber(referrer.robots) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+void writeOut(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 CommandLine::CommandLine(QString iniPath, CliKeyring& keyring, InterruptWatch& interrupt)
@@ -120,6 +187,8 @@ int CommandLine::run(const CliRequest& request) {
             return history();
         case Command::Restore:
             return restore(request.code);
+        case Command::Stats:
+            return stats(request);
         case Command::Trust:
             return trust(request.fingerprint);
         case Command::TrustList:
@@ -149,16 +218,19 @@ QString CommandLine::trustFile() const {
     return KnownHostsFileBeside(m_iniPath);
 }
 
-CommandLine::WebSpace CommandLine::openWebSpace() {
-    Settings settings;
+Settings CommandLine::loadSettings(PasswordStore& passwords) const {
     try {
-        settings = LoadWebSpaceSettings(m_iniPath, m_keyring);
+        return LoadWebSpaceSettings(m_iniPath, passwords);
     } catch (const NoSettingsError&) {
         throw SettingsMissingError(
             QStringLiteral("Bitte eine Konfiguration anlegen! In „%1“ stehen keine Einstellungen. "
                            "Legen Sie sie im Fenster von kurz unter „Konfiguration“ an.")
                 .arg(m_iniPath));
     }
+}
+
+CommandLine::WebSpace CommandLine::openWebSpace() {
+    const Settings settings = loadSettings(m_keyring);
     if (settings.password.isEmpty() && !m_keyring.unavailable().isEmpty()) {
         throw SettingsMissingError(
             QStringLiteral("In „%1“ steht kein Passwort, und der Schlüsselbund ist nicht "
@@ -402,6 +474,68 @@ int CommandLine::restore(const QString& code) {
                           TerminalField(deleted.link)));
     }
     return failure ? failed(failure, &trust) : Done;
+}
+
+int CommandLine::refreshStats(const WebSpace& space) {
+    auto result = std::make_shared<StatsFetchResult>();
+    TerminalTrust trust(TerminalTrust::Mode::Refuse, {});
+    const std::exception_ptr failure =
+        runJob(StatsRefreshJob(space.services, m_iniPath, LoginOf(space.settings), result), trust);
+    if (failure) {
+        return failed(failure, &trust);
+    }
+    if (::isatty(STDERR_FILENO)) {
+        printError(QStringLiteral("Statistik aktualisiert: %1 neue Einträge aus %2 Logs.")
+                       .arg(germanNumber(result->records), germanNumber(result->logsRead)));
+    }
+    return Done;
+}
+
+int CommandLine::stats(const CliRequest& request) {
+    Settings settings;
+    if (request.refresh) {
+        const WebSpace space = openWebSpace();
+        if (const int status = refreshStats(space); status != Done) {
+            return status;
+        }
+        settings = space.settings;
+    } else {
+        // Only the local database: no password and no keyring needed.
+        NoPasswordStore noPasswords;
+        settings = loadSettings(noPasswords);
+    }
+    const QString path = StatsFileOf(m_iniPath, LoginOf(settings));
+    if (!QFileInfo::exists(path)) {
+        printError(QStringLiteral("Für diesen Webspace gibt es noch keine Klickstatistik. Holen "
+                                  "Sie sie mit „kurz-cli stats --refresh“."));
+        return Done;
+    }
+    const StatsStore store(path);
+    if (const qint64 skipped = store.skippedLines(); skipped > 0) {
+        printError(QStringLiteral("%1 Zeilen der Klick-Logs waren nicht lesbar und wurden "
+                                  "übersprungen.")
+                       .arg(germanNumber(skipped)));
+    }
+    if (request.code.isEmpty()) {
+        std::vector<CodeTotals> totals = store.totals();
+        sortByPeople(totals);
+        if (request.csv) {
+            writeOut(CodeTotalsCsv(totals, QTimeZone::systemTimeZone()));
+        } else {
+            printOut(codeTotalsText(totals));
+        }
+        return Done;
+    }
+    const std::vector<DayClicks> days =
+        store.perDay(request.code, QDateTime::currentDateTimeUtc().date(), StatsDays);
+    if (request.csv) {
+        writeOut(DayClicksCsv(days));
+    } else {
+        CodeTotals totals = store.totalsOf(request.code);
+        totals.code = request.code;
+        printOut(codeStatsText(totals, days, store.topReferrers(request.code, StatsReferrers)));
+    }
+    return Done;
 }
 
 int CommandLine::trust(const QString& fingerprint) {

@@ -17,6 +17,7 @@
 namespace kurz {
 
 class CliKeyring;
+class PasswordStore;
 class InterruptWatch;
 class TerminalTrust;
 
@@ -42,10 +43,13 @@ class CommandLine {
     int changeEntry(const CliRequest& request);
     int history();
     int restore(const QString& code);
+    int stats(const CliRequest& request);
+    int refreshStats(const WebSpace& space);
     int trust(const QString& fingerprint);
     int trustList();
     int trustRemove(const QString& host);
 
+    Settings loadSettings(PasswordStore& passwords) const;
     WebSpace openWebSpace();
     // The link table of space, its trust questions refused or put to trust.
     std::shared_ptr<LinkTable> openTable(const WebSpace& space, bool verify, TerminalTrust& trust);

@@ -278,7 +278,7 @@ std::optional<RemoteStamp> FtpRemote::stampByList(const QString& name) {
 }
 
 std::optional<RemoteStamp> FtpRemote::stamp(const QString& name) {
-    CheckRemoteName(name);
+    CheckRemotePath(name);
     std::optional<RemoteStamp> stamp;
     if (!m_noMlst)
         stamp = stampByMlst(name);

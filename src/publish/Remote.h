@@ -111,7 +111,8 @@ class Remote {
     // Replaces name by bytes: the remote file is the old whole one or the new whole one; no
     // temporary file stays behind after a failure the client can still act on.
     virtual void replace(const QByteArray& bytes, const QString& name) = 0;
-    // Size and time of a file or folder; nullopt where it does not exist.
+    // Size and time of a file or folder; nullopt where it does not exist. name may lie in a folder
+    // below the table's, as in downloadFrom (every part checked as a name).
     virtual std::optional<RemoteStamp> stamp(const QString& name) = 0;
     // Creates a folder; false when the server refuses (it exists, or no permission).
     virtual bool makeFolder(const QString& name) = 0;

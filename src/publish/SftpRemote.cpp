@@ -174,7 +174,7 @@ void SftpRemote::replace(const QByteArray& bytes, const QString& name) {
 
 std::optional<RemoteStamp> SftpRemote::stamp(const QString& name) {
     CurlTransfer& t = transfer();
-    CheckRemoteName(name);
+    CheckRemotePath(name);
     CURLcode code = statOf(url(name));
     if (code == CURLE_REMOTE_ACCESS_DENIED) {
         // ProFTPD's mod_sftp refuses to open a folder as a file. With a trailing slash libcurl

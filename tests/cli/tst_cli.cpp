@@ -20,8 +20,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <csignal>
 #include <unistd.h>
 
@@ -223,6 +225,53 @@ QString describe(const Outcome& outcome) {
         .arg(outcome.out, outcome.err);
 }
 
+// A click on base + code as a browser or robot makes it, one HTTP/1.0 request on a connection of
+// its own (no client retry can count it twice): the resolver under php -S counts it into its
+// month log. Returns the HTTP status (302 for a redirect).
+int click(const QString& base, const QString& code, const QByteArray& userAgent,
+          const QByteArray& referer = {}) {
+    const QUrl url(base + code);
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port()));
+    if (!socket.waitForConnected(Bound)) {
+        return -1;
+    }
+    QByteArray request = "GET " + url.path(QUrl::FullyEncoded).toLatin1() +
+                         " HTTP/1.0\r\nHost: " + url.authority().toLatin1() +
+                         "\r\nUser-Agent: " + userAgent + "\r\n";
+    if (!referer.isEmpty()) {
+        request += "Referer: " + referer + "\r\n";
+    }
+    socket.write(request + "\r\n");
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(Bound)) {
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    // "HTTP/1.0 302 Found"
+    return answer.mid(answer.indexOf(' ') + 1, 3).toInt();
+}
+
+const QByteArray Person = "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0";
+const QByteArray Robot = "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)";
+
+// The month logs the resolver wrote into the site's web space, by name.
+QStringList monthLogs(const Site& site) {
+    return QDir(site.server().webDir() + QStringLiteral("/config.php.stats"))
+        .entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
+}
+
+// The UTC hour at the start of a record, in local time as kurz-cli shows it.
+QString shownHour(const QByteArray& record, const QString& format) {
+    const QDate day = QDate::fromString(QString::fromLatin1(record.left(10)), Qt::ISODate);
+    const QTime hour(record.mid(11, 2).toInt(), 0);
+    return QDateTime(day, hour, QTimeZone::utc()).toLocalTime().toString(format);
+}
+
+QStringList statsFiles(const Cli& cli) {
+    return QDir(cli.file(QString())).entryList({QStringLiteral("kurz-stats-*")}, QDir::Files);
+}
+
 } // namespace
 
 #define EXPECT_STATUS(outcome, expected)                                                           \
@@ -253,6 +302,8 @@ class TestCli : public QObject {
     void passwordFromKeyring_data();
     void passwordFromKeyring();
     void settingsOfTheWindow();
+    void clickStatistics_data();
+    void clickStatistics();
 };
 
 void TestCli::everyCommandOnEveryServer_data() {
@@ -440,6 +491,16 @@ void TestCli::exitStatus_data() {
     QTest::newRow("restore of a code never deleted")
         << good << QStringList{"restore", "alt"} << 1 << ""
         << "„alt“ steht nicht unter den gelöschten Links";
+    QTest::newRow("stats with two codes") << none << QStringList{"stats", "a", "b"} << 1 << ""
+                                          << "Zu viele Argumente für „stats“: „b“";
+    QTest::newRow("no kurz.ini, stats") << none << QStringList{"stats"} << 1 << ""
+                                        << "Bitte eine Konfiguration anlegen!";
+    QTest::newRow("server down, stats --refresh")
+        << "down" << QStringList{"stats", "--refresh"} << 2 << ""
+        << "";
+    QTest::newRow("wrong password, stats --refresh")
+        << "wrong password" << QStringList{"stats", "alt", "--refresh"} << 2 << ""
+        << "";
     QTest::newRow("restore without code") << none << QStringList{"restore"} << 1 << ""
                                           << "Für „restore“ fehlt der Code.";
     QTest::newRow("unknown code") << good << QStringList{"set-target", "nix", NewTarget} << 1 << ""
@@ -928,6 +989,119 @@ void TestCli::settingsOfTheWindow() {
              qPrintable(help.out));
     const Outcome trust = cli.run({"trust", "--list"});
     QVERIFY2(trust.out.contains(cli.trustFile()), qPrintable(trust.out));
+}
+
+void TestCli::clickStatistics_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("passive FTP (pyftpdlib)") << int(ConnectionKind::PassiveFtp);
+    QTest::newRow("SFTP (asyncssh)") << int(ConnectionKind::Sftp);
+}
+
+// Clicks made over HTTP on the real resolver, counted by "stats --refresh" and shown by "stats":
+// a plain "stats" never connects; a second refresh reads only what was added (an earlier record
+// changed on the server behind kurz's back is not read again; FTP resumes with REST); a log
+// replaced by a shorter one is counted from its start; "stats CODE" and both CSV forms.
+void TestCli::clickStatistics() {
+    QFETCH(int, kind);
+    Site site(ServerKind{-1, ConnectionKind(kind)});
+    QString error;
+    QVERIFY2(site.start(error), qPrintable(error));
+    site.server().setFileContent(QStringLiteral("config.php"),
+                                 "<?php\r\n$conf['alt'] = \"https://example.org/alt\";\r\n"
+                                 "$conf['zwei'] = \"https://example.org/zwei\";\r\n?>\r\n");
+    Cli cli;
+    site.settings(cli);
+    if (site.needsTrust()) {
+        const Outcome refused = cli.run({"stats", "--refresh"});
+        EXPECT_STATUS(refused, 1);
+        const Outcome trusted = cli.run({"trust", "--fingerprint", namedFingerprint(refused.err)});
+        EXPECT_STATUS(trusted, 0);
+    }
+
+    // Without --refresh only the local database counts: none yet, and no connection.
+    site.server().clearCommands();
+    const Outcome none = cli.run({"stats"});
+    EXPECT_STATUS(none, 0);
+    QVERIFY2(none.err.contains("noch keine Klickstatistik"), qPrintable(describe(none)));
+    QCOMPARE(statsFiles(cli), QStringList());
+    QCOMPARE(site.server().commands(), QStringList());
+
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(click(site.base, "alt", Person), 302);
+    }
+    QCOMPARE(click(site.base, "alt", Person, "https://forum.example.net/thema/1?sid=geheim"), 302);
+    QCOMPARE(click(site.base, "alt", Robot), 302);
+    QCOMPARE(click(site.base, "zwei", Person), 302);
+    QCOMPARE(monthLogs(site).size(), 1);
+    const QString logName = QStringLiteral("config.php.stats/") + monthLogs(site).first();
+    const QByteArray firstLog = site.server().fileContent(logName);
+    QCOMPARE(firstLog.count('\n'), 5);
+
+    const Outcome first = cli.run({"stats", "--refresh"});
+    EXPECT_STATUS(first, 0);
+    const QList<QByteArray> records = firstLog.split('\n');
+    const QString format = QStringLiteral("dd.MM.yyyy HH:mm");
+    QCOMPARE(first.out, "Code\tKlicks\tRoboter\tLetzter Klick\n"
+                        "alt\t3\t1\t" +
+                            shownHour(records[2], format) +
+                            "\n"
+                            "zwei\t1\t0\t" +
+                            shownHour(records[4], format) + "\n");
+    // One database per host name and table folder, beside kurz.ini.
+    QCOMPARE(statsFiles(cli).size(), 1);
+    QVERIFY2(statsFiles(cli).first().startsWith("kurz-stats-127.0.0.1-"),
+             qPrintable(statsFiles(cli).first()));
+
+    // The first record now names another code; only the bytes after what was read are fetched.
+    QByteArray changed = firstLog;
+    const qsizetype at = changed.indexOf("\talt\tp\t");
+    QVERIFY(at > 0 && at < firstLog.size() - 64);
+    changed.replace(at, 7, "\tzwe\tp\t");
+    site.server().setFileContent(logName, changed);
+    QCOMPARE(click(site.base, "alt", Person), 302);
+    site.server().clearCommands();
+    const Outcome second = cli.run({"stats", "--refresh"});
+    EXPECT_STATUS(second, 0);
+    QVERIFY2(second.out.startsWith("Code\tKlicks\tRoboter\tLetzter Klick\nalt\t4\t1\t") &&
+                 !second.out.contains("zwe\t"),
+             qPrintable(describe(second)));
+    if (kind != int(ConnectionKind::Sftp)) {
+        const QStringList commands = site.server().commands();
+        QVERIFY2(commands.contains("REST " + QString::number(firstLog.size() - 64)),
+                 qPrintable(commands.join('\n')));
+    }
+
+    const QString today = QString::fromLatin1(firstLog.left(10));
+    const QString germanToday = QDate::fromString(today, Qt::ISODate).toString("dd.MM.yyyy");
+    const Outcome code = cli.run({"stats", "alt"});
+    EXPECT_STATUS(code, 0);
+    QVERIFY2(
+        code.out.startsWith("alt: 4 Klicks, 1 von Robotern, letzter Klick ") &&
+            code.out.contains("\n" + germanToday + "\t4\t1\n") &&
+            code.out.contains("Verweisende Seiten\tKlicks\tRoboter\nforum.example.net\t1\t0\n"),
+        qPrintable(describe(code)));
+    QCOMPARE(code.out.count(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}\\t",
+                                               QRegularExpression::MultilineOption)),
+             90);
+    const Outcome dayCsv = cli.run({"stats", "alt", "--csv"});
+    EXPECT_STATUS(dayCsv, 0);
+    QVERIFY2(dayCsv.out.startsWith("Tag,Klicks,Roboter\r\n") &&
+                 dayCsv.out.endsWith("\r\n" + today + ",4,1\r\n") && dayCsv.out.count("\r\n") == 91,
+             qPrintable(describe(dayCsv)));
+
+    // The log replaced by a shorter one (deleted and begun again): counted from its start.
+    site.server().setFileContent(logName, records[4] + '\n');
+    const Outcome replaced = cli.run({"stats", "--refresh", "--csv"});
+    EXPECT_STATUS(replaced, 0);
+    QCOMPARE(replaced.out, "Code,Klicks,Roboter,Letzter Klick\r\n"
+                           "alt,4,1," +
+                               shownHour(records[2], QStringLiteral("yyyy-MM-dd HH:mm")) +
+                               "\r\n"
+                               "zwei,2,0," +
+                               shownHour(records[4], QStringLiteral("yyyy-MM-dd HH:mm")) + "\r\n");
+    for (const Outcome& outcome : {first, second, code, replaced}) {
+        QVERIFY(!(outcome.out + outcome.err).contains(site.server().password()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

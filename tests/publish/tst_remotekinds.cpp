@@ -255,6 +255,11 @@ class TestRemoteKinds : public QObject {
                                     .arg(got ? QString::fromLatin1(got->toHex())
                                              : QStringLiteral("nullopt"))));
         }
+        // The statistics ask stamp for the size first, with the same path.
+        const std::optional<RemoteStamp> stamped = remote->stamp(MonthLog);
+        QVERIFY(stamped.has_value());
+        QCOMPARE(stamped->size, qint64(ClickLog.size()));
+        QVERIFY(!remote->stamp(Stats + "/2026-11.log").has_value());
         QCOMPARE(remote->download(Table), sentForm(serverKind, OldTable));
 
         const QByteArray more = "2026-12-03 08\tneu\tP\n";
@@ -321,7 +326,7 @@ class TestRemoteKinds : public QObject {
     void pathTricksRefused_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("name");
-        for (const char* operation : {"downloadFrom", "namesIn"}) {
+        for (const char* operation : {"downloadFrom", "namesIn", "stamp"}) {
             for (const char* name :
                  {"..", ".", "", "/etc", "config.php.stats/../..", "a//b", "a/\n/b"})
                 QTest::addRow("%s \"%s\"", operation,
@@ -341,6 +346,8 @@ class TestRemoteKinds : public QObject {
         try {
             if (operation == QLatin1String("namesIn"))
                 remote->namesIn(name);
+            else if (operation == QLatin1String("stamp"))
+                remote->stamp(name);
             else
                 remote->downloadFrom(name, 0);
             QFAIL("sent");
@@ -349,7 +356,7 @@ class TestRemoteKinds : public QObject {
         }
         remote->disconnect();
         const QStringList sent = site.server->commands();
-        for (const char* command : {"NLST", "RETR", "SIZE", "REST"})
+        for (const char* command : {"NLST", "RETR", "SIZE", "REST", "MLST", "MDTM"})
             QVERIFY2(sent.filter(QRegularExpression(QStringLiteral("^") + command)).isEmpty(),
                      qPrintable(sent.join(QLatin1Char('|'))));
     }
