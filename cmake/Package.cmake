@@ -18,6 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # QtKeychain loads libsecret only when it runs; without it the password stays in kurz.ini.
 # Qt's own German texts (file dialogs, edit menus, standard buttons) come from
 # qt6-translations-l10n; without it they stay English.
+# The click statistics' store is SQLite through Qt SQL, whose QSQLITE driver is a plugin the
+# package search for shared libraries cannot see.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0, qt6-translations-l10n")
 set(CPACK_GENERATOR DEB)
 include(CPack)
