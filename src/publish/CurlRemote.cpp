@@ -143,7 +143,13 @@ QStringList CurlRemote::namesIn(const QString& folder) {
     if (!refusal(code))
         fail(code, RemoteStep::List, folder);
     const QString text = failureText(code, RemoteStep::List, folder);
-    recover(code);
+    // Some servers leave a reply of the refused listing unread (ProFTPD, and pyftpdlib over
+    // FTPES now and then), which would answer the stamp below: it goes over a fresh connection.
+    try {
+        connect();
+    } catch (const KurzError&) {
+        // The stamp then fails with the connection's own message.
+    }
     if (!stamp(folder))
         return {};
     raise(RemoteStep::List, text);
