@@ -12,37 +12,6 @@
 
 namespace kurz {
 
-namespace {
-
-// The codes of the lines between the start and the end that both tables share: the entries a
-// change made, altered or removed. Line by line, so that a large table is never decoded whole.
-QStringList changedCodes(const TextLineList& before, const TextLineList& after) {
-    int start = 0;
-    while (start < before.count() && start < after.count() &&
-           before.line(start) == after.line(start)) {
-        ++start;
-    }
-    int endBefore = before.count();
-    int endAfter = after.count();
-    while (endBefore > start && endAfter > start &&
-           before.line(endBefore - 1) == after.line(endAfter - 1)) {
-        --endBefore;
-        --endAfter;
-    }
-    QStringList codes;
-    for (const auto& [lines, end] : {std::pair{&before, endBefore}, std::pair{&after, endAfter}}) {
-        for (int i = start; i < end; ++i) {
-            if (const std::optional<QString> code = ParseTableCode(lines->line(i))) {
-                codes.append(*code);
-            }
-        }
-    }
-    codes.removeDuplicates();
-    return codes;
-}
-
-} // namespace
-
 RemoteLinkTable::RemoteLinkTable(RemoteMaker makeRemote, TableChangeOptions options,
                                  TrustAsker askTrust, Verifier verify)
     : m_makeRemote(std::move(makeRemote)), m_options(std::move(options)),
@@ -88,7 +57,7 @@ void RemoteLinkTable::change(const std::function<void(const QByteArray&, TextLin
                 edit(bytes, table);
                 changed.clear();
                 if (m_verify) {
-                    for (const QString& code : changedCodes(before, table)) {
+                    for (const QString& code : ChangedCodes(before, table)) {
                         changed.emplace_back(code, EntryLink(table, code));
                     }
                 }

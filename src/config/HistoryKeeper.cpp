@@ -12,34 +12,6 @@ namespace kurz {
 
 namespace {
 
-// The codes assigned on the lines where the two tables differ (between their common start and
-// their common end). Line by line: a whole table decoded at once would cost several times its
-// size.
-QStringList codesBetween(const TextLineList& before, const TextLineList& after) {
-    int start = 0;
-    while (start < before.count() && start < after.count() &&
-           before.line(start) == after.line(start)) {
-        ++start;
-    }
-    int endBefore = before.count();
-    int endAfter = after.count();
-    while (endBefore > start && endAfter > start &&
-           before.line(endBefore - 1) == after.line(endAfter - 1)) {
-        --endBefore;
-        --endAfter;
-    }
-    QStringList codes;
-    for (int i = start; i < endBefore; ++i) {
-        codes.append(ParseTableCode(before.line(i)).value_or(QString()));
-    }
-    for (int i = start; i < endAfter; ++i) {
-        codes.append(ParseTableCode(after.line(i)).value_or(QString()));
-    }
-    codes.removeAll(QString());
-    codes.removeDuplicates();
-    return codes;
-}
-
 std::optional<TableChangeRecord> changeOf(const TextLineList& before, const TextLineList& after,
                                           const QString& code) {
     const std::optional<QString> was = EntryLink(before, code);
@@ -78,7 +50,7 @@ TableChangeRecord DescribeTableChange(const QByteArray& downloaded, const TextLi
     TextLineList before;
     before.loadFromBytes(downloaded);
     std::optional<TableChangeRecord> found;
-    for (const QString& code : codesBetween(before, after)) {
+    for (const QString& code : ChangedCodes(before, after)) {
         if (std::optional<TableChangeRecord> change = changeOf(before, after, code)) {
             if (found) {
                 return TableChangeRecord{};

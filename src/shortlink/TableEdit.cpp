@@ -4,6 +4,7 @@
 #include "TextLineList.h"
 
 #include <QSet>
+#include <QStringList>
 #include <algorithm>
 
 namespace kurz {
@@ -97,6 +98,31 @@ void RemoveEntry(const QByteArray& downloaded, TextLineList& table, const QStrin
             table.remove(i);
         }
     }
+}
+
+QStringList ChangedCodes(const TextLineList& before, const TextLineList& after) {
+    int start = 0;
+    while (start < before.count() && start < after.count() &&
+           before.line(start) == after.line(start)) {
+        ++start;
+    }
+    int endBefore = before.count();
+    int endAfter = after.count();
+    while (endBefore > start && endAfter > start &&
+           before.line(endBefore - 1) == after.line(endAfter - 1)) {
+        --endBefore;
+        --endAfter;
+    }
+    QStringList codes;
+    for (const auto& [lines, end] : {std::pair{&before, endBefore}, std::pair{&after, endAfter}}) {
+        for (int i = start; i < end; ++i) {
+            if (const std::optional<QString> code = ParseTableCode(lines->line(i))) {
+                codes.append(*code);
+            }
+        }
+    }
+    codes.removeDuplicates();
+    return codes;
 }
 
 } // namespace kurz

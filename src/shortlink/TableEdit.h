@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -40,6 +41,11 @@ void ReplaceEntry(const QByteArray& downloaded, TextLineList& table, const QStri
                   const QString& shownLink, const QString& newLink);
 
 // Removes every line that assigns code, so that no older assignment comes back to life.
+// The codes assigned on the lines between the start and the end that both tables share: the
+// entries a change made, altered or removed (each once). Line by line, so that a large table is
+// never decoded whole.
+QStringList ChangedCodes(const TextLineList& before, const TextLineList& after);
+
 void RemoveEntry(const QByteArray& downloaded, TextLineList& table, const QString& code,
                  const QString& shownLink);
 
