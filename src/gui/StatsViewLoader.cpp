@@ -1,0 +1,7 @@
+#include "StatsViewLoader.h"
+
+namespace kurz {
+
+void ShowStatsView(QWidget*, const QString&, const std::optional<QString>&) {}
+
+} // namespace kurz
