@@ -34,6 +34,7 @@ import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -308,15 +309,34 @@ AllowTcpForwarding no
 X11Forwarding no
 PermitTunnel no
 LogLevel VERBOSE
-Subsystem sftp internal-sftp -u 022
+Subsystem sftp internal-sftp -u 022 -l INFO
 ChrootDirectory {chroot}
-ForceCommand internal-sftp -u 022 -d /web
+ForceCommand internal-sftp -u 022 -d /web -l INFO
 """.format(port=a.port, f=f, user=ACCOUNT, chroot=os.path.dirname(a.web))
     write(os.path.join(f, "sshd_config"), conf)
+    syslog_in_chroot(f, os.path.join(f, "sftp-server.log"))
     # sshd needs its privilege separation folder, which the package makes only when it starts
     # the system's sshd.
     os.makedirs("/run/sshd", 0o755, exist_ok=True)
     return ["/usr/sbin/sshd", "-D", "-e", "-f", os.path.join(f, "sshd_config")]
+
+
+def syslog_in_chroot(chroot, path):
+    """The session's sftp-server logs through syslog: /dev/log inside the chroot is a socket
+    of this script, which appends every message to path (a line each, the priority left out),
+    so that a test can read what the server transferred ("close ... bytes read N")."""
+    os.makedirs(os.path.join(chroot, "dev"), 0o755, exist_ok=True)
+    sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+    sock.bind(os.path.join(chroot, "dev", "log"))
+    os.chmod(os.path.join(chroot, "dev", "log"), 0o666)
+
+    def copy():
+        with open(path, "ab", buffering=0) as out:
+            while True:
+                message = sock.recv(65536).rstrip(b"\0\n")
+                out.write(message.split(b">", 1)[-1] + b"\n")
+
+    threading.Thread(target=copy, daemon=True).start()
 
 
 SERVERS = {"vsftpd": vsftpd, "proftpd": proftpd, "pureftpd": pureftpd, "openssh": openssh}
