@@ -102,8 +102,9 @@ CURLcode CurlRemote::get(CurlTransfer& t, const QByteArray& url, QByteArray& out
     return t.download(url, out, m_options.maxDownloadBytes, nullptr, expectedSize, offset);
 }
 
-// The size a stamp told is refused before the transfer when it is above the limit (a transfer
-// as text is never smaller than the file), and otherwise reserved as the buffer's.
+// The bytes from offset on, as a fresh stamp of name told the size, are refused before the
+// transfer when they are above the limit (a transfer as text is never smaller than the file), and
+// otherwise reserved as the buffer's.
 std::optional<QByteArray> CurlRemote::fetch(const QString& name, Mode mode, qint64 offset) {
     CurlTransfer& t = transfer();
     if (mode == Mode::Text)
@@ -111,7 +112,8 @@ std::optional<QByteArray> CurlRemote::fetch(const QString& name, Mode mode, qint
     else
         CheckRemotePath(name);
     const QString tooLarge = QStringLiteral("Die Datei „%1“ ist zu groß.").arg(name);
-    const qint64 expectedSize = offset == 0 ? stampedSize(name) : -1;
+    const qint64 stampedNow = stampedSize(name);
+    const qint64 expectedSize = stampedNow >= offset ? stampedNow - offset : -1;
     if (expectedSize > m_options.maxDownloadBytes)
         raise(RemoteStep::Get, tooLarge);
     QByteArray bytes;

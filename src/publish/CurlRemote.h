@@ -44,8 +44,9 @@ class CurlRemote : public Remote {
     virtual void setOptions(CurlTransfer& transfer) = 0;
     // Logs in on the fresh transfer; trust questions are asked here.
     virtual CURLcode logIn(CurlTransfer& transfer) = 0;
-    // One download of url in mode; offset > 0 only in Mode::Bytes. By default the exact bytes
-    // in either mode.
+    // One download of url in mode; offset > 0 only in Mode::Bytes. expectedSize: the bytes from
+    // offset on as a fresh stamp told them, -1 where none did. By default the exact bytes in
+    // either mode.
     virtual CURLcode get(CurlTransfer& transfer, const QByteArray& url, QByteArray& out, Mode mode,
                          qint64 expectedSize, qint64 offset);
     // The commands on names that a server may refuse.

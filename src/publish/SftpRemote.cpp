@@ -107,10 +107,12 @@ void SftpRemote::failWith(CURLcode code, const QString& what) {
 }
 
 // An offset beyond the end is found by a stat first: libcurl 7.88 would fail the resume with the
-// remote file left open, its handle never freed.
+// remote file left open, its handle never freed. A fresh stamp of the file that reached offset
+// (expectedSize >= 0, as the statistics ask before every read) spares that round trip; a file
+// cut shorter in between still gives nullopt, its handle then open until the logout.
 CURLcode SftpRemote::get(CurlTransfer& t, const QByteArray& url, QByteArray& out, Mode mode,
                          qint64 expectedSize, qint64 offset) {
-    if (offset > 0) {
+    if (offset > 0 && expectedSize < 0) {
         const CURLcode code = statOf(url);
         if (code != CURLE_OK)
             return code;
