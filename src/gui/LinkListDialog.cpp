@@ -115,8 +115,9 @@ void LinkListDialog::buildLayout() {
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setColumnWidth(LinkListModel::CodeColumn, 90);
     m_view->setColumnWidth(LinkListModel::CreatedColumn, 140);
-    m_view->setColumnWidth(LinkListModel::LinkColumn, 380);
-    m_view->setColumnWidth(LinkListModel::ShortLinkColumn, 220);
+    // With the click columns the links get less room, so that all fit in the wider list.
+    m_view->setColumnWidth(LinkListModel::LinkColumn, hasStats() ? 300 : 380);
+    m_view->setColumnWidth(LinkListModel::ShortLinkColumn, 200);
     m_view->setColumnWidth(LinkListModel::ClicksColumn, 70);
     m_view->setColumnHidden(LinkListModel::ClicksColumn, !hasStats());
     m_view->setColumnHidden(LinkListModel::LastClickColumn, !hasStats());

@@ -237,6 +237,7 @@ class TestLinkListStats : public QObject {
     void refreshAsksTrustOnTheListsThread();
     void closingMidRefreshKeepsTheStore();
     void statsViewForSelectionOrAll();
+    void statisticsButtonsByTab();
     void csvExportCarriesTheClicks_data();
     void csvExportCarriesTheClicks();
 };
@@ -494,6 +495,23 @@ void TestLinkListStats::statsViewForSelectionOrAll() {
     QCOMPARE(f.column(LinkListModel::ClicksColumn), QStringList({"mehr: 0", "neu: 2", "alt: 0"}));
     QCOMPARE(QApplication::focusWidget(), f.view());
     QCOMPARE(f.selectedCode(), QStringLiteral("alt"));
+}
+
+// Tab goes from "Neu laden" to "Statistik aktualisieren" and on to "Statistik …", which space
+// opens.
+void TestLinkListStats::statisticsButtonsByTab() {
+    StatsListFixture f;
+    QVERIFY(f.settle());
+    QApplication::setActiveWindow(f.list.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.list.get()));
+    f.button("btNeuLaden")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.button("btStatistikAktualisieren"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.button("btStatistik"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(f.viewOpened, QStringList({"<alle>"}));
+    QCOMPARE(QApplication::focusWidget(), f.button("btStatistik"));
 }
 
 void TestLinkListStats::csvExportCarriesTheClicks_data() {
