@@ -1,7 +1,9 @@
 // Times what the link list does with a table of 100 000 and 1 000 000 entries: load the bytes
 // into a text line list, read the entries (TableEntries), hand them to the model and show them
-// sorted newest first in the view; then one search through every row. The baseline of the same
-// run is loading the bytes into a text line list alone, which every publish pays already.
+// sorted newest first in the view; then one search through every row; then the click counts of
+// 2000 codes handed to the model while the view is sorted by "Klicks" (the store's totals of a
+// busy year, tests/stats' bench), and their memory. The baseline of the same run is loading the
+// bytes into a text line list alone, which every publish pays already.
 //
 // Goals: 100 000 entries shown in under 1 s including the parse; the list's memory (the model's
 // rows and the filter's index over them, measured through the allocator) under 3 times the
@@ -12,6 +14,7 @@
 #include "BenchSupport.h"
 #include "LinkListModel.h"
 #include "ShortCode.h"
+#include "StatsStore.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
@@ -28,6 +31,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The codes with click counts.
+constexpr std::size_t ClickedCodes = 2000;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -86,6 +92,25 @@ void measure(int entries) {
     QApplication::processEvents();
     (void)view.grab();
     const double searched = msSince(start);
+    const int found = filter.rowCount();
+
+    // Click counts for 2000 of the codes, shown sorted by them.
+    std::vector<kurz::CodeTotals> totals;
+    for (int row = 0; row < model.rowCount() && totals.size() < ClickedCodes; row += 7) {
+        totals.push_back(
+            {model.code(row).toString(), row % 1000, row % 50, QDateTime::currentDateTimeUtc()});
+    }
+    filter.setSearchText(QString());
+    view.sortByColumn(kurz::LinkListModel::ClicksColumn, Qt::DescendingOrder);
+    QApplication::processEvents();
+    start = Clock::now();
+    const std::size_t heapBeforeClicks = heapInUse();
+    model.setClickTotals(totals);
+    const std::size_t clickBytes = heapInUse() - heapBeforeClicks;
+    QApplication::processEvents();
+    (void)view.grab();
+    const double clicksShown = msSince(start);
+    view.sortByColumn(kurz::LinkListModel::CodeColumn, Qt::DescendingOrder);
 
     // The list's own memory: the rows of the model and the filter's index over them, without
     // the caches that drawing fills.
@@ -106,9 +131,11 @@ void measure(int entries) {
     }
 
     std::printf(" shown %.0f ms (%.1f x the text line list alone, %.0f ms); search %.0f ms "
-                "(%d rows); list memory %.1f MB = %.2f x the table's %.1f MB\n",
-                shown, shown / baseline, baseline, searched, filter.rowCount(), listBytes / 1e6,
-                double(listBytes) / bytes.size(), bytes.size() / 1e6);
+                "(%d rows); list memory %.1f MB = %.2f x the table's %.1f MB; clicks of %zu "
+                "codes sorted and shown %.0f ms, %.2f MB\n",
+                shown, shown / baseline, baseline, searched, found, listBytes / 1e6,
+                double(listBytes) / bytes.size(), bytes.size() / 1e6, totals.size(), clicksShown,
+                clickBytes / 1e6);
 }
 
 } // namespace

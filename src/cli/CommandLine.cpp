@@ -4,6 +4,7 @@
 #include "AskOnThread.h"
 #include "CliErrors.h"
 #include "CliKeyring.h"
+#include "ClickTexts.h"
 #include "DeletedLinks.h"
 #include "EntryRules.h"
 #include "ErrorReport.h"
@@ -36,7 +37,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLocale>
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdio>
@@ -105,16 +105,6 @@ constexpr int StatsDays = 90;
 // The referring sites "stats CODE" shows.
 constexpr int StatsReferrers = 10;
 
-QString germanNumber(qint64 number) {
-    return QLocale(QLocale::German, QLocale::Germany).toString(number);
-}
-
-// The hour of a last click in local time, German form; empty when no person clicked.
-QString germanClickTime(const QDateTime& utcHour) {
-    return utcHour.isValid() ? utcHour.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
-                             : QString();
-}
-
 // The most clicked first: people, then robots, then the code.
 void sortByPeople(std::vector<CodeTotals>& totals) {
     std::stable_sort(totals.begin(), totals.end(), [](const CodeTotals& a, const CodeTotals& b) {
@@ -125,9 +115,9 @@ void sortByPeople(std::vector<CodeTotals>& totals) {
 QString codeTotalsText(const std::vector<CodeTotals>& totals) {
     QString text = QStringLiteral("Code\tKlicks\tRoboter\tLetzter Klick\n");
     for (const CodeTotals& code : totals) {
-        text += TerminalField(code.code) + QLatin1Char('\t') + germanNumber(code.people) +
-                QLatin1Char('\t') + germanNumber(code.robots) + QLatin1Char('\t') +
-                germanClickTime(code.lastClick) + QLatin1Char('\n');
+        text += TerminalField(code.code) + QLatin1Char('\t') + GermanCount(code.people) +
+                QLatin1Char('\t') + GermanCount(code.robots) + QLatin1Char('\t') +
+                GermanClickHour(code.lastClick) + QLatin1Char('\n');
     }
     return text;
 }
@@ -135,21 +125,21 @@ QString codeTotalsText(const std::vector<CodeTotals>& totals) {
 QString codeStatsText(const CodeTotals& totals, const std::vector<DayClicks>& days,
                       const std::vector<ReferrerClicks>& referrers) {
     QString text = QStringLiteral("%1: %2 Klicks, %3 von Robotern")
-                       .arg(TerminalField(totals.code), germanNumber(totals.people),
-                            germanNumber(totals.robots));
+                       .arg(TerminalField(totals.code), GermanCount(totals.people),
+                            GermanCount(totals.robots));
     if (totals.lastClick.isValid()) {
-        text += QStringLiteral(", letzter Klick %1").arg(germanClickTime(totals.lastClick));
+        text += QStringLiteral(", letzter Klick %1").arg(GermanClickHour(totals.lastClick));
     }
     text += QStringLiteral("\n\nTag\tKlicks\tRoboter\n");
     for (const DayClicks& day : days) {
         text += day.day.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\t') +
-                germanNumber(day.people) + QLatin1Char('\t') + germanNumber(day.robots) +
+                GermanCount(day.people) + QLatin1Char('\t') + GermanCount(day.robots) +
                 QLatin1Char('\n');
     }
     text += QStringLiteral("\nVerweisende Seiten\tKlicks\tRoboter\n");
     for (const ReferrerClicks& referrer : referrers) {
-        text += TerminalField(referrer.host) + QLatin1Char('\t') + germanNumber(referrer.people) +
-                QLatin1Char('\t') + germanNumber(referrer.robots) + QLatin1Char('\n');
+        text += TerminalField(referrer.host) + QLatin1Char('\t') + GermanCount(referrer.people) +
+                QLatin1Char('\t') + GermanCount(referrer.robots) + QLatin1Char('\n');
     }
     return text;
 }
@@ -486,7 +476,7 @@ int CommandLine::refreshStats(const WebSpace& space) {
     }
     if (::isatty(STDERR_FILENO)) {
         printError(QStringLiteral("Statistik aktualisiert: %1 neue Einträge aus %2 Logs.")
-                       .arg(germanNumber(result->records), germanNumber(result->logsRead)));
+                       .arg(GermanCount(result->records), GermanCount(result->logsRead)));
     }
     return Done;
 }
@@ -514,7 +504,7 @@ int CommandLine::stats(const CliRequest& request) {
     if (const qint64 skipped = store.skippedLines(); skipped > 0) {
         printError(QStringLiteral("%1 Zeilen der Klick-Logs waren nicht lesbar und wurden "
                                   "übersprungen.")
-                       .arg(germanNumber(skipped)));
+                       .arg(GermanCount(skipped)));
     }
     if (request.code.isEmpty()) {
         std::vector<CodeTotals> totals = store.totals();

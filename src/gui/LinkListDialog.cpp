@@ -1,5 +1,6 @@
 #include "LinkListDialog.h"
 
+#include "ClickTexts.h"
 #include "Clipboard.h"
 #include "DeletedLinks.h"
 #include "DeletedLinksDialog.h"
@@ -13,24 +14,30 @@
 #include "LinkListModel.h"
 #include "PublishRun.h"
 #include "QrDialog.h"
+#include "RemoteErrors.h"
 #include "ScreenFit.h"
 #include "Shell.h"
 #include "ShownText.h"
+#include "StatsCsv.h"
+#include "StatsStore.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace kurz {
@@ -42,6 +49,24 @@ QPushButton* newButton(const QString& text, const char* name) {
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
+}
+
+bool isCancel(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PublishCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The counts of the store at path; none when it does not exist, which reading does not change.
+std::vector<CodeTotals> storedClickTotals(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        return {};
+    }
+    return StatsStore(path).totals();
 }
 
 } // namespace
@@ -90,7 +115,12 @@ void LinkListDialog::buildLayout() {
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setColumnWidth(LinkListModel::CodeColumn, 90);
     m_view->setColumnWidth(LinkListModel::CreatedColumn, 140);
-    m_view->setColumnWidth(LinkListModel::LinkColumn, 380);
+    // With the click columns the links get less room, so that all fit in the wider list.
+    m_view->setColumnWidth(LinkListModel::LinkColumn, hasStats() ? 300 : 380);
+    m_view->setColumnWidth(LinkListModel::ShortLinkColumn, 200);
+    m_view->setColumnWidth(LinkListModel::ClicksColumn, 70);
+    m_view->setColumnHidden(LinkListModel::ClicksColumn, !hasStats());
+    m_view->setColumnHidden(LinkListModel::LastClickColumn, !hasStats());
     m_view->setSortingEnabled(true);
     m_view->sortByColumn(LinkListModel::CodeColumn, Qt::DescendingOrder);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -132,6 +162,9 @@ void LinkListDialog::buildLayout() {
         newButton(QStringLiteral("&") + QString::fromUtf16(historytext::Undo), "btRueckgaengig");
     m_deletedButton = newButton(QStringLiteral("&") + QString::fromUtf16(historytext::DeletedLinks),
                                 "btGeloeschteLinks");
+    m_refreshStatsButton =
+        newButton(QStringLiteral("S&tatistik aktualisieren"), "btStatistikAktualisieren");
+    m_statsButton = newButton(QStringLiteral("Stat&istik …"), "btStatistik");
     QPushButton* closeButton = newButton(QStringLiteral("&Schließen"), "btLinksClose");
     const auto guarded = [this](void (LinkListDialog::*action)()) {
         return [this, action] {
@@ -154,6 +187,9 @@ void LinkListDialog::buildLayout() {
     connect(m_undoButton, &QPushButton::clicked, this, guarded(&LinkListDialog::undoLastChange));
     connect(m_deletedButton, &QPushButton::clicked, this,
             guarded(&LinkListDialog::showDeletedLinks));
+    connect(m_refreshStatsButton, &QPushButton::clicked, this,
+            guarded(&LinkListDialog::refreshStats));
+    connect(m_statsButton, &QPushButton::clicked, this, guarded(&LinkListDialog::showStats));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 
     auto* statusRow = new QHBoxLayout;
@@ -169,6 +205,8 @@ void LinkListDialog::buildLayout() {
     buttonRow->addWidget(m_reloadButton);
     buttonRow->addWidget(m_undoButton);
     buttonRow->addWidget(m_deletedButton);
+    buttonRow->addWidget(m_refreshStatsButton);
+    buttonRow->addWidget(m_statsButton);
     buttonRow->addStretch(1);
     buttonRow->addWidget(closeButton);
 
@@ -180,7 +218,10 @@ void LinkListDialog::buildLayout() {
     layout->addWidget(m_readOnlyNote);
     layout->addLayout(targetRow);
     layout->addLayout(buttonRow);
-    resize(820, 520);
+    // Once in the list: a button without a parent would show as a window of its own.
+    m_refreshStatsButton->setVisible(hasStats());
+    m_statsButton->setVisible(hasStats());
+    resize(hasStats() ? 1000 : 820, 520);
     FitToScreen(*this);
     buildActions();
     selectionChanged();
@@ -211,6 +252,10 @@ void LinkListDialog::buildActions() {
             &LinkListDialog::startChange);
     m_deleteAction = add(QStringLiteral("&Löschen"), "acLoeschen", {QKeySequence::Delete},
                          &LinkListDialog::deleteEntry);
+    if (hasStats()) {
+        m_statsAction =
+            add(QStringLiteral("Stat&istik …"), "acStatistik", {}, &LinkListDialog::showStats);
+    }
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_view, &QAbstractItemView::doubleClicked, this,
             [this] { runGuarded(m_services.dialogs, [this] { copyShortLink(); }); });
@@ -243,6 +288,12 @@ void LinkListDialog::setBusy(bool busy, const QString& status) {
     }
     m_reloadButton->setEnabled(!busy);
     m_csvButton->setEnabled(!busy);
+    // The view reads the store the refresh writes.
+    m_refreshStatsButton->setEnabled(!busy);
+    m_statsButton->setEnabled(!busy);
+    if (m_statsAction) {
+        m_statsAction->setEnabled(!busy);
+    }
     m_target->setEnabled(!busy);
     selectionChanged();
 }
@@ -257,16 +308,22 @@ void LinkListDialog::showProgress(qint64 done, qint64 total) {
 void LinkListDialog::runOnWorker(std::function<void(LinkTable&, const RemoteHooks&)> job,
                                  std::function<void(std::exception_ptr)> finished) {
     std::shared_ptr<LinkTable> table = m_services.openTable();
+    startRun([table, job = std::move(job)](RemoteHooks hooks,
+                                           const TableChangeEvents&) { job(*table, hooks); },
+             std::move(finished));
     m_running = table;
+}
+
+void LinkListDialog::startRun(PublishRun::Job job, PublishRun::Finished finished) {
+    m_running.reset();
     if (m_run) {
         // Done by now (the list starts nothing while busy), but maybe still in its last call.
         m_run->deleteLater();
     }
     PublishReports reports;
     reports.progress = [this](qint64 done, qint64 total) { showProgress(done, total); };
-    m_run = new PublishRun([table, job = std::move(job)](
-                               RemoteHooks hooks, const TableChangeEvents&) { job(*table, hooks); },
-                           std::move(reports));
+    reports.askTrust = m_services.askTrust;
+    m_run = new PublishRun(std::move(job), std::move(reports));
     m_run->setParent(this);
     m_run->start(std::move(finished));
 }
@@ -298,6 +355,7 @@ void LinkListDialog::loadFinished(std::exception_ptr failure, LoadedLinkList loa
         return;
     }
     m_model->setEntries(std::move(loaded.entries), m_services.baseAddress);
+    readClickTotals();
     if (m_services.history) {
         m_tableBytes = std::move(loaded.bytes);
     }
@@ -491,8 +549,16 @@ void LinkListDialog::exportCsv(bool forSpreadsheet) {
     if (path.isEmpty()) {
         return;
     }
-    WriteExportFile(path, forSpreadsheet ? SpreadsheetLinksCsv(entries, m_services.baseAddress)
-                                         : LinksCsv(entries, m_services.baseAddress));
+    CsvColumns clicks;
+    if (hasStats()) {
+        clicks.header = StatsCsvHeader();
+        clicks.fields = [this, zone = QTimeZone::systemTimeZone()](const TableEntryLine& entry) {
+            return StatsCsvFields(m_model->clickTotals(entry.code), zone);
+        };
+    }
+    WriteExportFile(path, forSpreadsheet
+                              ? SpreadsheetLinksCsv(entries, m_services.baseAddress, clicks)
+                              : LinksCsv(entries, m_services.baseAddress, clicks));
     m_note->setText(LinkCountText(static_cast<qsizetype>(entries.size())) +
                     QStringLiteral(" gespeichert in ") + QDir::toNativeSeparators(path) +
                     QLatin1Char('.'));
@@ -610,6 +676,73 @@ void LinkListDialog::restoreLink(const DeletedLink& link) {
     m_selectAfterChange = link.code;
     expectUndoable(TableChangeKind::Added, link.code);
     runChange(takenCodeAsChangedMeanwhile(RestoreEdit(link), link.code));
+}
+
+bool LinkListDialog::hasStats() const {
+    return !m_services.statsFile.isEmpty();
+}
+
+void LinkListDialog::readClickTotals() {
+    if (!hasStats()) {
+        return;
+    }
+    std::vector<CodeTotals> totals;
+    try {
+        totals = storedClickTotals(m_services.statsFile);
+    } catch (const KurzError& unreadable) {
+        m_note->setText(unreadable.message());
+    }
+    m_model->setClickTotals(totals);
+}
+
+void LinkListDialog::refreshStats() {
+    if (!hasStats() || !m_services.refreshStats || isBusy()) {
+        return;
+    }
+    m_focusAfterRefresh.emplace(this);
+    setBusy(true, QStringLiteral("Aktualisiere Statistik …"));
+    m_focusAfterRefresh->moved();
+    m_note->clear();
+    auto result = std::make_shared<StatsFetchResult>();
+    startRun(m_services.refreshStats(result),
+             [this, result](std::exception_ptr failure) { statsRefreshed(failure, *result); });
+}
+
+void LinkListDialog::statsRefreshed(std::exception_ptr failure, const StatsFetchResult& result) {
+    setBusy(false, QString());
+    updateCount();
+    readClickTotals();
+    if (m_focusAfterRefresh) {
+        m_focusAfterRefresh->restore();
+        m_focusAfterRefresh.reset();
+    }
+    if (!failure) {
+        m_note->setText(StatsRefreshedText(result));
+    } else if (!isCancel(failure)) {
+        m_services.dialogs.showMessage(
+            MessageType::Error,
+            QStringLiteral("Beim Aktualisieren der Statistik ist ein Fehler aufgetreten:\r\r") +
+                FailureMessage(failure),
+            MessageButton::Ok);
+    }
+    emit idle();
+}
+
+void LinkListDialog::showStats() {
+    if (!hasStats() || isBusy()) {
+        return;
+    }
+    const int row = selectedRow();
+    const std::optional<QString> code =
+        row >= 0 ? std::optional<QString>(m_model->code(row).toString()) : std::nullopt;
+    // Modal: the keyboard focus comes back to where it was in the list when the view closes.
+    const QPointer<LinkListDialog> self = this;
+    m_services.showStats(this, m_services.statsFile, code);
+    if (!self) {
+        return;
+    }
+    // The view may have deleted counts ("Statistik löschen").
+    readClickTotals();
 }
 
 } // namespace kurz

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "FocusReturn.h"
 #include "LinkTable.h"
+#include "PublishRun.h"
+#include "StatsFetch.h"
+#include "StatsViewLoader.h"
 #include "TableHistory.h"
 #include "TableLine.h"
 
 #include <QDialog>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,7 +28,6 @@ class Clipboard;
 class Dialogs;
 class LinkFilterModel;
 class LinkListModel;
-class PublishRun;
 struct DeletedLink;
 class Shell;
 struct LoadedLinkList;
@@ -42,6 +46,20 @@ struct LinkListServices {
     // The local history of the table, where every change is kept; without it "Rückgängig" and
     // "Gelöschte Links …" are not offered.
     std::optional<TableHistory> history = std::nullopt;
+    // The click statistics of the web space (StatsFileOf); empty: no click columns, and
+    // "Statistik aktualisieren" and "Statistik …" are not offered. Only read by the list: a
+    // store that does not exist yet is not made.
+    QString statsFile = QString();
+    // "Statistik aktualisieren" as a job for the list's run (StatsRefreshJob), which puts what
+    // it read into result.
+    std::function<PublishRun::Job(std::shared_ptr<StatsFetchResult> result)> refreshStats = nullptr;
+    // A certificate or host key to trust or not, asked on the list's thread while a job of the
+    // list's run waits (the table's own connections ask through openTable's table).
+    std::function<bool(const TrustQuestion&)> askTrust = nullptr;
+    // Opens the statistics view, modal; returns when it is closed.
+    std::function<void(QWidget* parent, const QString& storePath,
+                       const std::optional<QString>& code)>
+        showStats = ShowStatsView;
 };
 
 // The published links: the entries of the remote table with code, time made, link and short
@@ -56,7 +74,11 @@ struct LinkListServices {
 // shown read-only, with the reason above the buttons. A change first checks that the entry is still
 // as shown; otherwise the user is told and the list is loaded again. With the table's history,
 // "Rückgängig" undoes the last change or deletion made in this list, and "Gelöschte Links …"
-// offers the deleted links to restore; both run as any other change.
+// offers the deleted links to restore; both run as any other change. With a statistics store,
+// the list shows each link's clicks as the store holds them (read after each load),
+// "Statistik aktualisieren" fetches the new clicks on the same worker, and "Statistik …" opens
+// the statistics of the selected link, or of all links when none is selected; the CSV export
+// then carries the click columns too.
 class LinkListDialog : public QDialog {
     Q_OBJECT
   public:
@@ -85,6 +107,11 @@ class LinkListDialog : public QDialog {
     void showDeletedLinks();
     // Adds link back to the table (RestoreEdit).
     void restoreLink(const DeletedLink& link);
+    // Fetches the new clicks (refreshStats) and shows them.
+    void refreshStats();
+    // Opens the statistics view for the selected link, or for all links; reads the counts
+    // again when it is closed.
+    void showStats();
 
     bool isBusy() const;
     LinkListModel& model() const { return *m_model; }
@@ -108,6 +135,11 @@ class LinkListDialog : public QDialog {
     void setBusy(bool busy, const QString& status);
     void loadFinished(std::exception_ptr failure, LoadedLinkList loaded);
     void changeFinished(std::exception_ptr failure);
+    void statsRefreshed(std::exception_ptr failure, const StatsFetchResult& result);
+    // Reads the click counts from the statistics store into the model; a store that does not
+    // exist gives none, a store that cannot be read is said in the note line.
+    void readClickTotals();
+    bool hasStats() const;
     void updateCount();
     void selectionChanged();
     // The selected entry's row in the model, or -1.
@@ -117,6 +149,8 @@ class LinkListDialog : public QDialog {
     // Runs job on a table freshly opened, on the worker; finished comes on the list's thread.
     void runOnWorker(std::function<void(LinkTable& table, const RemoteHooks& hooks)> job,
                      std::function<void(std::exception_ptr failure)> finished);
+    // Runs job on the list's one run; finished comes on the list's thread.
+    void startRun(PublishRun::Job job, PublishRun::Finished finished);
     void showProgress(qint64 done, qint64 total);
     // The history part: the change about to run, to be offered for undo once the history has
     // kept it (noteKeptChange, when the change has ended), and the buttons' state.
@@ -143,11 +177,16 @@ class LinkListDialog : public QDialog {
     QPushButton* m_reloadButton = nullptr;
     QPushButton* m_undoButton = nullptr;
     QPushButton* m_deletedButton = nullptr;
+    QPushButton* m_refreshStatsButton = nullptr;
+    QPushButton* m_statsButton = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_openAction = nullptr;
     QAction* m_qrAction = nullptr;
     QAction* m_changeAction = nullptr;
     QAction* m_deleteAction = nullptr;
+    QAction* m_statsAction = nullptr;
+    // Where the keyboard focus goes back when the statistics' refresh has ended.
+    std::optional<FocusReturn> m_focusAfterRefresh;
     // For the change that runs: the note to show when it lands, and the code to select after.
     QString m_noteAfterChange;
     QString m_selectAfterChange;

@@ -2,6 +2,7 @@
 
 #include "ShownText.h"
 
+#include "ClickTexts.h"
 #include "EntryRules.h"
 #include "KurzError.h"
 #include "ShortCode.h"
@@ -149,6 +150,38 @@ std::optional<QDateTime> LinkListModel::created(int row) const {
     return TimeOfShortCode(code(row).toString(), m_loadedAt);
 }
 
+void LinkListModel::setClickTotals(const std::vector<CodeTotals>& totals) {
+    // A change of layout, not of data: the proxy sorts all rows again in one go, where a change
+    // of data in a sorted column would move them one by one.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_clicks.clear();
+    m_clicks.reserve(totals.size());
+    for (const CodeTotals& code : totals) {
+        m_clicks[code.code] = {code.people, code.robots,
+                               code.lastClick.isValid() ? code.lastClick.toMSecsSinceEpoch() : -1};
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QDateTime LinkListModel::lastClickTime(const Clicks& counts) {
+    return counts.lastClick < 0 ? QDateTime()
+                                : QDateTime::fromMSecsSinceEpoch(counts.lastClick, Qt::UTC);
+}
+
+LinkListModel::Clicks LinkListModel::clicksOf(QStringView code) const {
+    const auto found = m_clicks.find(code);
+    return found == m_clicks.end() ? Clicks{} : found->second;
+}
+
+LinkListModel::Clicks LinkListModel::clicks(int row) const {
+    return clicksOf(code(row));
+}
+
+CodeTotals LinkListModel::clickTotals(const QString& code) const {
+    const Clicks counts = clicksOf(code);
+    return {code, counts.people, counts.robots, lastClickTime(counts)};
+}
+
 QStringView LinkListModel::link(int row) const {
     const Row& entry = at(row);
     return QStringView(entry.codeAndLink).sliced(entry.codeLength);
@@ -169,6 +202,9 @@ QVariant LinkListModel::data(const QModelIndex& index, int role) const {
     if (const QVariant mark = neverServedMark(index, role); mark.isValid()) {
         return mark;
     }
+    if (index.column() == ClicksColumn || index.column() == LastClickColumn) {
+        return clicksData(index.row(), index.column(), role);
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
         return {};
     }
@@ -186,6 +222,26 @@ QVariant LinkListModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+QVariant LinkListModel::clicksData(int row, int column, int role) const {
+    const Clicks counts = clicks(row);
+    if (column == ClicksColumn) {
+        switch (role) {
+        case Qt::DisplayRole:
+            return GermanCount(counts.people);
+        case Qt::ToolTipRole:
+            return ClickCountTip(counts.people, counts.robots);
+        case Qt::TextAlignmentRole:
+            return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
+        return {};
+    }
+    return GermanClickHour(lastClickTime(counts));
 }
 
 QVariant LinkListModel::neverServedMark(const QModelIndex& index, int role) const {
@@ -219,6 +275,10 @@ QVariant LinkListModel::headerData(int section, Qt::Orientation orientation, int
         return QStringLiteral("Link");
     case ShortLinkColumn:
         return QStringLiteral("Kurzlink");
+    case ClicksColumn:
+        return QStringLiteral("Klicks");
+    case LastClickColumn:
+        return QStringLiteral("Letzter Klick");
     default:
         return {};
     }
@@ -246,9 +306,15 @@ bool LinkFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right
         // The rows are kept in the order of the table.
         return left.row() < right.row();
     }
+    const auto* links = static_cast<const LinkListModel*>(sourceModel());
     if (left.column() == LinkListModel::CreatedColumn) {
-        const auto* links = static_cast<const LinkListModel*>(sourceModel());
         return links->created(left.row()) < links->created(right.row());
+    }
+    if (left.column() == LinkListModel::ClicksColumn) {
+        return links->clicks(left.row()).people < links->clicks(right.row()).people;
+    }
+    if (left.column() == LinkListModel::LastClickColumn) {
+        return links->clicks(left.row()).lastClick < links->clicks(right.row()).lastClick;
     }
     return QSortFilterProxyModel::lessThan(left, right);
 }

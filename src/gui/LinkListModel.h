@@ -1,11 +1,14 @@
 #pragma once
 
+#include "StatsStore.h"
 #include "TableLine.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QSortFilterProxyModel>
+#include <QStringView>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kurz {
@@ -15,11 +18,29 @@ namespace kurz {
 // holds it as stored) and short link (the base address followed by the code), kept in the order
 // of the table: the last row is the newest. Each row keeps code and link in one string, so that
 // a table of a million entries takes little more memory than its text. A code the resolver
-// never serves carries a warning sign and a tooltip that says why.
+// never serves carries a warning sign and a tooltip that says why. Two more columns give the
+// clicks of each code, as last set: "Klicks" (by people; the tooltip adds the robots' calls) and
+// "Letzter Klick" (the hour of the last click by a person, local time).
 class LinkListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { CodeColumn, CreatedColumn, LinkColumn, ShortLinkColumn, ColumnCount };
+    enum Column {
+        CodeColumn,
+        CreatedColumn,
+        LinkColumn,
+        ShortLinkColumn,
+        ClicksColumn,
+        LastClickColumn,
+        ColumnCount
+    };
+
+    // The clicks of one code as the list keeps them.
+    struct Clicks {
+        qint64 people = 0;
+        qint64 robots = 0;
+        // The hour of the last click by a person, in ms since the epoch; -1: none.
+        qint64 lastClick = -1;
+    };
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -35,6 +56,14 @@ class LinkListModel : public QAbstractTableModel {
     QString shownLink(int row) const;
     // The time the code of row stands for (TimeOfShortCode as of the last setEntries).
     std::optional<QDateTime> created(int row) const;
+
+    // Replaces the click counts: each code's totals, by code; codes without any have none. Rows
+    // stay as they are (the selection too); the view sorts again.
+    void setClickTotals(const std::vector<CodeTotals>& totals);
+    // The clicks of row's code; zero and no last click when it has none.
+    Clicks clicks(int row) const;
+    // The clicks of code as totals (for the CSV columns).
+    CodeTotals clickTotals(const QString& code) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -52,6 +81,10 @@ class LinkListModel : public QAbstractTableModel {
     // For a code the resolver never serves (it fails CheckCode): a warning sign before the code
     // and, on the code and the short link, a tooltip saying so and why. Otherwise nothing.
     QVariant neverServedMark(const QModelIndex& index, int role) const;
+    QVariant clicksData(int row, int column, int role) const;
+    Clicks clicksOf(QStringView code) const;
+    // The hour of counts' last click by a person (UTC); invalid when none.
+    static QDateTime lastClickTime(const Clicks& counts);
 
     struct Row {
         QString codeAndLink;
@@ -63,11 +96,19 @@ class LinkListModel : public QAbstractTableModel {
     QString m_baseAddress;
     // The time "now" for TimeOfShortCode: that of the last setEntries.
     QDateTime m_loadedAt;
+    // Looked up by a view of the code, without a copy of it.
+    struct CodeHash {
+        using is_transparent = void;
+        std::size_t operator()(QStringView code) const noexcept { return qHash(code); }
+    };
+    // Only the codes with counts: a table of a million entries with few clicked links keeps
+    // its memory.
+    std::unordered_map<QString, Clicks, CodeHash, std::equal_to<>> m_clicks;
 };
 
 // The rows whose code, link (as shown or as stored) or short link holds the search text, case
-// ignored. The code column sorts by the order of the table, "Erstellt" by the time; the other
-// columns by their text.
+// ignored. The code column sorts by the order of the table, "Erstellt" and "Letzter Klick" by the
+// time, "Klicks" by the number; the other columns by their text.
 class LinkFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
   public:

@@ -12,6 +12,7 @@
 #include "RemoteLinkTable.h"
 #include "ResolverCheck.h"
 #include "SettingsFile.h"
+#include "StatsRefresh.h"
 #include "WebSpace.h"
 
 namespace kurz {
@@ -59,10 +60,22 @@ void Tkurz::LinksClick() {
     if (m_linkList) {
         m_linkList->close();
     }
-    auto* dialog = new LinkListDialog({m_services.dialogs, m_services.clipboard,
-                                       settings.baseAddress, openTable, &m_services.shell,
-                                       HistoryOf(iniPath, setup.login, setup.tableName)},
-                                      this);
+    // The click statistics of this web space, fetched over the same Remotes.
+    const auto refreshStats = [webSpace = m_services.webSpace, iniPath,
+                               login = setup.login](std::shared_ptr<StatsFetchResult> result) {
+        return StatsRefreshJob(webSpace, iniPath, login, std::move(result));
+    };
+    auto* dialog = new LinkListDialog(
+        {.dialogs = m_services.dialogs,
+         .clipboard = m_services.clipboard,
+         .baseAddress = settings.baseAddress,
+         .openTable = openTable,
+         .shell = &m_services.shell,
+         .history = HistoryOf(iniPath, setup.login, setup.tableName),
+         .statsFile = StatsFileOf(iniPath, setup.login),
+         .refreshStats = refreshStats,
+         .askTrust = [this](const TrustQuestion& question) { return askTrust(question); }},
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     m_linkList = dialog;

@@ -12,18 +12,24 @@ bool startsFormula(const QString& text) {
 }
 
 void appendRow(QString& csv, QChar separator, const QString& code, const QString& link,
-               const QString& shortLink) {
+               const QString& shortLink, const QStringList& more) {
     csv += CsvField(code, separator) + separator + CsvField(link, separator) + separator +
-           CsvField(shortLink, separator) + QStringLiteral("\r\n");
+           CsvField(shortLink, separator);
+    for (const QString& field : more) {
+        csv += separator + CsvField(field, separator);
+    }
+    csv += QStringLiteral("\r\n");
 }
 
 QString csvText(const std::vector<TableEntryLine>& entries, const QString& baseAddress,
-                QChar separator) {
+                QChar separator, const CsvColumns& more) {
+    const bool withMore = !more.header.isEmpty();
     QString csv;
     appendRow(csv, separator, QStringLiteral("Code"), QStringLiteral("Link"),
-              QStringLiteral("Kurzlink"));
+              QStringLiteral("Kurzlink"), more.header);
     for (const TableEntryLine& entry : entries) {
-        appendRow(csv, separator, entry.code, entry.link, baseAddress + entry.code);
+        appendRow(csv, separator, entry.code, entry.link, baseAddress + entry.code,
+                  withMore ? more.fields(entry) : QStringList());
     }
     return csv;
 }
@@ -41,13 +47,15 @@ QString CsvField(const QString& text, QChar separator) {
     return QLatin1Char('"') + field + QLatin1Char('"');
 }
 
-QByteArray LinksCsv(const std::vector<TableEntryLine>& entries, const QString& baseAddress) {
-    return csvText(entries, baseAddress, QLatin1Char(',')).toUtf8();
+QByteArray LinksCsv(const std::vector<TableEntryLine>& entries, const QString& baseAddress,
+                    const CsvColumns& more) {
+    return csvText(entries, baseAddress, QLatin1Char(','), more).toUtf8();
 }
 
 QByteArray SpreadsheetLinksCsv(const std::vector<TableEntryLine>& entries,
-                               const QString& baseAddress) {
-    return QByteArray("\xEF\xBB\xBF") + csvText(entries, baseAddress, QLatin1Char(';')).toUtf8();
+                               const QString& baseAddress, const CsvColumns& more) {
+    return QByteArray("\xEF\xBB\xBF") +
+           csvText(entries, baseAddress, QLatin1Char(';'), more).toUtf8();
 }
 
 } // namespace kurz

@@ -10,6 +10,7 @@
 #include "LinkListModel.h"
 #include "PyFtpServer.h"
 #include "QrDialog.h"
+#include "StatsCsv.h"
 #include "TableEdit.h"
 #include "TableEntry.h"
 #include "TextLineList.h"
@@ -319,6 +320,7 @@ class TestLinkList : public QObject {
     void historyButtonsByKeyboard();
     void deletedLinksClosedByKeyboard_data();
     void deletedLinksClosedByKeyboard();
+    void clickCountsOfTheWebSpace();
 };
 
 void TestLinkList::listShowsEntriesNewestFirst() {
@@ -498,7 +500,12 @@ void TestLinkList::csvExportHoldsEveryEntry() {
              QStringList({"Links als CSV exportieren [kurzlinks.csv; CSV-Datei (*.csv)]"}));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), kurz::LinksCsv(f.list->model().entries(), Base));
+    // The window's list has the web space's statistics: the click columns, with no counts yet.
+    const kurz::CsvColumns clicks{
+        kurz::StatsCsvHeader(), [](const kurz::TableEntryLine& entry) {
+            return kurz::StatsCsvFields({entry.code, 0, 0, {}}, QTimeZone::systemTimeZone());
+        }};
+    QCOMPARE(file.readAll(), kurz::LinksCsv(f.list->model().entries(), Base, clicks));
     QCOMPARE(f.list->model().entries().size(), std::size_t(4));
 }
 
@@ -845,7 +852,7 @@ void TestLinkList::buttonsHaveDistinctMnemonicsAndADefault() {
         letters.append(letter);
         QCOMPARE(button->isDefault(), button->objectName() == QStringLiteral("btZielAendern"));
     }
-    QCOMPARE(letters.size(), 8);
+    QCOMPARE(letters.size(), 10);
     QVERIFY(f.list.selectCode(QStringLiteral("hand")));
     QVERIFY(QTest::qWaitForWindowActive(&f.list));
     auto* target = f.list.findChild<QLineEdit*>("edZiel");
@@ -1183,6 +1190,30 @@ void TestLinkList::deletedLinksClosedByKeyboard() {
     QVERIFY(!f.list->isBusy());
     QCOMPARE(f.remote(), afterDeletion);
     QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+// The list from the window counts the clicks of its web space: the store beside kurz.ini is not
+// made by opening the list, and "Statistik aktualisieren" reads the month log from the server.
+void TestLinkList::clickCountsOfTheWebSpace() {
+    ListFixture f;
+    QVERIFY(f.settle());
+    auto* view = f.list->findChild<QTableView*>("tvLinks");
+    QVERIFY(!view->isColumnHidden(kurz::LinkListModel::ClicksColumn));
+    const QStringList stores = {QStringLiteral("kurz-stats-*")};
+    QVERIFY(QDir(f.folder.path()).entryList(stores, QDir::Files).isEmpty());
+
+    QVERIFY(QDir(f.server.webDir()).mkpath(QStringLiteral("config.php.stats")));
+    f.server.setFileContent(QStringLiteral("config.php.stats/2026-12.log"),
+                            "2026-12-01T10\tKI72\tp\t\n2026-12-01T11\tKI72\tr\t\n");
+    f.press("btStatistikAktualisieren");
+    QVERIFY(f.settle());
+    QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.texts().join(" | ")));
+    QCOMPARE(f.note(), QStringLiteral("Statistik aktualisiert: 2 neue Klicks."));
+    QCOMPARE(QDir(f.folder.path()).entryList(stores, QDir::Files).size(), 1);
+    QVERIFY(f.list->selectCode(QStringLiteral("KI72")));
+    const QModelIndex selected = view->selectionModel()->selectedRows().first();
+    QCOMPARE(selected.siblingAtColumn(kurz::LinkListModel::ClicksColumn).data().toString(),
+             QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestLinkList)

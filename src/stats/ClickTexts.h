@@ -1,0 +1,24 @@
+#pragma once
+
+#include "StatsFetch.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace kurz {
+
+// The click counts as the window and the command line show them, in German.
+
+// A count with the thousands separator: "1.204".
+QString GermanCount(qint64 count);
+// The hour of a last click (UTC) in local time: "16.12.2026 14:00"; empty when it is invalid
+// (no person clicked).
+QString GermanClickHour(const QDateTime& utcHour);
+// What a count of clicks by people leaves out: "1.204 Klicks von Menschen" and, on a line of its
+// own, "nicht gezählt: 37 Aufrufe von Robotern".
+QString ClickCountTip(qint64 people, qint64 robots);
+// What "Statistik aktualisieren" brought: "Statistik aktualisiert: 12 neue Klicks." and, when
+// lines were skipped, " 3 Zeilen übersprungen."
+QString StatsRefreshedText(const StatsFetchResult& result);
+
+} // namespace kurz
