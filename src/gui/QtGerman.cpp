@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 
 namespace kurz {
@@ -15,6 +16,10 @@ bool LoadQtGerman(QCoreApplication& app) {
         return false;
     }
     return true;
+}
+
+void LoadQtGermanOnceRunning(QCoreApplication& app) {
+    QTimer::singleShot(0, &app, [&app] { LoadQtGerman(app); });
 }
 
 } // namespace kurz

@@ -14,8 +14,6 @@ int main(int argc, char* argv[]) {
     // The password will be in memory: no core file may hold it.
     kurz::ForbidCoreDumps();
     QApplication app(argc, argv);
-    // The window is German whatever the desktop's language: Qt's own texts follow it.
-    kurz::LoadQtGerman(app);
     // The name of the installed kurz.desktop: docks group the window under its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("kurz"));
     const QString programFile = QCoreApplication::applicationFilePath();
@@ -23,5 +21,7 @@ int main(int argc, char* argv[]) {
     kurz::DesktopWindow desktop(
         programFile, keyring, kurz::LazyWebSpace(programFile, kurz::SettingsFilePath(programFile)));
     desktop.window().show();
+    // The window is German whatever the desktop's language: Qt's own texts follow it.
+    kurz::LoadQtGermanOnceRunning(app);
     return app.exec();
 }
