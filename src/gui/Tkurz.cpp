@@ -107,7 +107,9 @@ void Tkurz::buildWindow() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(designFont());
+    // Card 1 is built in the desktop's font at once (FormCreate fits its size): no font is
+    // looked up twice at the start.
+    setFont(startFont());
     // The client area is the card panel: the cards at their scaled size inside a 1-pixel edge.
     // (Scaling the design client size of 484 x 181 on its own would round one pixel short.)
     const QSize cardSize = scaled(DesignCardSize);
@@ -303,6 +305,14 @@ QList<TextSlot> Tkurz::textSlots() const {
 int Tkurz::buttonPadding(const QPushButton* button) const {
     return 2 * (style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
                 style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+}
+
+QFont Tkurz::startFont() const {
+    QFont font = designFont();
+    if (m_services.applyIconTitleFont) {
+        m_services.applyIconTitleFont(font);
+    }
+    return font;
 }
 
 void Tkurz::takeOverFont(QFont windowFont) {

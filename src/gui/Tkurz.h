@@ -100,6 +100,8 @@ class Tkurz : public QWidget {
     // A click on button runs handler (guarded, see runHandler).
     void onClick(QPushButton* button, void (Tkurz::*handler)());
     void centreOnScreen();
+    // The design font, or the desktop's in its place where applyIconTitleFont tells one.
+    QFont startFont() const;
     void takeOverFont(QFont font);
     QList<TextSlot> textSlots() const;
     // What a push button's frame and margins take from its width.
