@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QTimer>
 #include <QTranslator>
 
 namespace kurz {
@@ -16,10 +15,6 @@ bool LoadQtGerman(QCoreApplication& app) {
         return false;
     }
     return true;
-}
-
-void LoadQtGermanOnceRunning(QCoreApplication& app) {
-    QTimer::singleShot(0, &app, [&app] { LoadQtGerman(app); });
 }
 
 } // namespace kurz

@@ -1,5 +1,5 @@
 // Qt's own texts in German once LoadQtGerman ran: the edit fields' context menu, the standard
-// buttons, the file dialog; the program loads them in the event loop's first round.
+// buttons, the file dialog.
 #include "QtGerman.h"
 
 #include <QApplication>
@@ -10,21 +10,12 @@ class TestQtGerman : public QObject {
 
   private slots:
     void englishBefore();
-    void loadedOnceRunning();
     void germanAfterLoading_data();
     void germanAfterLoading();
 };
 
 void TestQtGerman::englishBefore() {
     QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
-}
-
-// The start does not wait for the translations: they come with the event loop's first round.
-void TestQtGerman::loadedOnceRunning() {
-    kurz::LoadQtGermanOnceRunning(*QCoreApplication::instance());
-    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Paste"), QStringLiteral("&Paste"));
-    QCoreApplication::processEvents();
-    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Paste"), QStringLiteral("Einf&ügen"));
 }
 
 void TestQtGerman::germanAfterLoading_data() {
@@ -43,11 +34,6 @@ void TestQtGerman::germanAfterLoading_data() {
     QTest::newRow("file dialog") << "QFileDialog"
                                  << "Look in:"
                                  << "Suchen in:";
-    // The window's tooltips name their keys before the translations are loaded: German writes
-    // them the same.
-    QTest::newRow("key name") << "QShortcut"
-                              << "Alt"
-                              << "Alt";
 }
 
 void TestQtGerman::germanAfterLoading() {
