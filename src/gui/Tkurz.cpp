@@ -47,6 +47,28 @@ QFont designFont() {
     return font;
 }
 
+// Card 2 at the design resolution: buildCard2 makes its controls from these when the card is
+// first shown, and the window's font is fitted to their texts at the start, before they exist.
+const ButtonDesign BackButton{"btKurz", QStringLiteral("Verkürzen"), QRect(353, 10, 110, 25),
+                              Card::Anchor::RightTop};
+const EditDesign LoginEdit{"edBenutzer", QStringLiteral("Login-Name"), QRect(112, 9, 209, 25)};
+const EditDesign PasswordEdit{"edPasswort", QStringLiteral("Login Passwort"),
+                              QRect(112, 43, 209, 25)};
+const EditDesign HostEdit{"edHost", QStringLiteral("Host"), QRect(112, 77, 351, 25), false, 6};
+const EditDesign BaseEdit{"edBasis", QStringLiteral("Basisadresse"), QRect(112, 112, 351, 25)};
+const ButtonDesign SaveButton{"btsavekonfig", QStringLiteral("Speichern"),
+                              QRect(360, 143, 103, 25)};
+// Beside the password, under "Verkürzen": there is no room for a longer text on the card.
+const ButtonDesign CheckButton{"btPruefen", QStringLiteral("Prüfen"), QRect(353, 43, 110, 25),
+                               Card::Anchor::RightTop};
+const QString KeyringText = QStringLiteral("Passwort im Schlüsselbund speichern");
+const QRect KeyringDesign(16, 145, 335, 21);
+
+// The room of an edit's label at its left: up to the card's edge, less a gap.
+int leftLabelRoom(const EditDesign& edit) {
+    return scaled(edit.rect).x() - scaled(edit.spacing) - LabelGap;
+}
+
 QIcon programIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128}) {
@@ -66,8 +88,7 @@ Tkurz::Tkurz(const TkurzServices& services, QWidget* parent)
       m_applicationTitle(ApplicationTitle(services.programFile)) {
     buildWindow();
     buildCard1();
-    buildCard2();
-    setTabOrders();
+    chainTabOrder({edmachkurz, btKuerzen, btupload, btExit, btKonfig, edkurz});
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(m_services.tickInterval);
@@ -86,8 +107,9 @@ void Tkurz::buildWindow() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowIcon(programIcon());
-    setFont(designFont());
+    // Card 1 is built in the desktop's font at once (FormCreate fits its size): no font is
+    // looked up twice at the start.
+    setFont(startFont());
     // The client area is the card panel: the cards at their scaled size inside a 1-pixel edge.
     // (Scaling the design client size of 484 x 181 on its own would round one pixel short.)
     const QSize cardSize = scaled(DesignCardSize);
@@ -110,25 +132,25 @@ void Tkurz::buildWindow() {
     Cards->setCurrentWidget(Card1);
 }
 
-QPushButton* Tkurz::addButton(Card* card, const char* name, const QString& text,
-                              const QRect& design, Card::Anchor anchor) {
-    auto* button = new QPushButton(text, card);
-    button->setObjectName(QString::fromLatin1(name));
+QPushButton* Tkurz::addButton(Card* card, const ButtonDesign& design) {
+    auto* button = new QPushButton(design.text, card);
+    button->setObjectName(QString::fromLatin1(design.name));
     button->setAutoDefault(false);
     button->setDefault(false);
-    card->place(button, scaled(design), anchor);
+    card->place(button, scaled(design.rect), design.anchor);
     return button;
 }
 
-LabeledEdit* Tkurz::addEdit(Card* card, const char* name, const QRect& design,
-                            const QString& labelText, bool labelAbove, int spacing) {
-    auto* edit = new LabeledEdit(
-        card, labelAbove ? LabeledEdit::LabelPosition::Above : LabeledEdit::LabelPosition::Left,
-        scaled(spacing));
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->editLabel()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
-    card->place(edit, scaled(design));
-    edit->setLabelText(labelText);
+LabeledEdit* Tkurz::addEdit(Card* card, const EditDesign& design) {
+    auto* edit = new LabeledEdit(card,
+                                 design.labelAbove ? LabeledEdit::LabelPosition::Above
+                                                   : LabeledEdit::LabelPosition::Left,
+                                 scaled(design.spacing));
+    const QString name = QString::fromLatin1(design.name);
+    edit->setObjectName(name);
+    edit->editLabel()->setObjectName(name + QStringLiteral("Label"));
+    card->place(edit, scaled(design.rect));
+    edit->setLabelText(design.label);
     return edit;
 }
 
@@ -139,10 +161,10 @@ void Tkurz::buildCard1() {
     Label1->setCursor(Qt::WhatsThisCursor);
     Label1->move(scaled(16), scaled(14));
 
-    edmachkurz = addEdit(Card1, "edmachkurz", QRect(16, 55, 447, 25),
-                         QStringLiteral("Zu verkürzender Link (keine Funktionsprüfung!)"), true, 3);
-    edkurz =
-        addEdit(Card1, "edkurz", QRect(273, 86, 190, 25), QStringLiteral("Kurzlink"), false, 5);
+    edmachkurz = addEdit(Card1, {"edmachkurz",
+                                 QStringLiteral("Zu verkürzender Link (keine Funktionsprüfung!)"),
+                                 QRect(16, 55, 447, 25), true, 3});
+    edkurz = addEdit(Card1, {"edkurz", QStringLiteral("Kurzlink"), QRect(273, 86, 190, 25)});
     edkurz->setEnabled(false);
 
     lbresult = new QLabel(StartStatus, Card1);
@@ -165,8 +187,8 @@ void Tkurz::buildCard1() {
     Label2->setCursor(Qt::WhatsThisCursor);
     Label2->move(scaled(16), scaled(139));
 
-    btKonfig = addButton(Card1, "btKonfig", QStringLiteral("Konfiguration"),
-                         QRect(353, 10, 110, 25), Card::Anchor::RightTop);
+    btKonfig = addButton(Card1, {"btKonfig", QStringLiteral("Konfiguration"),
+                                 QRect(353, 10, 110, 25), Card::Anchor::RightTop});
     // The published links, beside "Konfiguration" and in line with Label1.
     Links = new ClickLabel(QStringLiteral("Links"), Card1);
     Links->setObjectName(QStringLiteral("Links"));
@@ -175,12 +197,12 @@ void Tkurz::buildCard1() {
         QStringLiteral("Veröffentlichte Links anzeigen, ändern und löschen")));
     Links->setCursor(Qt::PointingHandCursor);
     Links->move(scaled(300), scaled(14));
-    btKuerzen = addButton(Card1, "btKuerzen", QStringLiteral("Verkürzen"), QRect(169, 137, 88, 25),
-                          Card::Anchor::RightBottom);
-    btupload = addButton(Card1, "btupload", QStringLiteral("Hochladen"), QRect(273, 137, 100, 25),
-                         Card::Anchor::RightBottom);
-    btExit = addButton(Card1, "btExit", QStringLiteral("Fertig!"), QRect(378, 137, 85, 25),
-                       Card::Anchor::RightBottom);
+    btKuerzen = addButton(Card1, {"btKuerzen", QStringLiteral("Verkürzen"), QRect(169, 137, 88, 25),
+                                  Card::Anchor::RightBottom});
+    btupload = addButton(Card1, {"btupload", QStringLiteral("Hochladen"), QRect(273, 137, 100, 25),
+                                 Card::Anchor::RightBottom});
+    btExit = addButton(Card1, {"btExit", QStringLiteral("Fertig!"), QRect(378, 137, 85, 25),
+                               Card::Anchor::RightBottom});
 
     meter = new SegmentedMeter(Card1);
     meter->setObjectName(QStringLiteral("meter"));
@@ -190,60 +212,61 @@ void Tkurz::buildCard1() {
 }
 
 void Tkurz::buildCard2() {
-    btKurz = addButton(Card2, "btKurz", QStringLiteral("Verkürzen"), QRect(353, 10, 110, 25),
-                       Card::Anchor::RightTop);
-    edBenutzer = addEdit(Card2, "edBenutzer", QRect(112, 9, 209, 25), QStringLiteral("Login-Name"),
-                         false, 5);
-    edPasswort = addEdit(Card2, "edPasswort", QRect(112, 43, 209, 25),
-                         QStringLiteral("Login Passwort"), false, 5);
+    if (btKurz) {
+        return;
+    }
+    btKurz = addButton(Card2, BackButton);
+    edBenutzer = addEdit(Card2, LoginEdit);
+    edPasswort = addEdit(Card2, PasswordEdit);
     edPasswort->setEchoMode(QLineEdit::Password);
     // Every character of the password shows as a bullet, whatever the style would choose.
     edPasswort->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
-    edHost = addEdit(Card2, "edHost", QRect(112, 77, 351, 25), QStringLiteral("Host"), false, 6);
-    edBasis = addEdit(Card2, "edBasis", QRect(112, 112, 351, 25), QStringLiteral("Basisadresse"),
-                      false, 5);
-    btsavekonfig = addButton(Card2, "btsavekonfig", QStringLiteral("Speichern"),
-                             QRect(360, 143, 103, 25), Card::Anchor::LeftTop);
-    // Beside the password, under "Verkürzen": there is no room for a longer text on the card.
-    btPruefen = addButton(Card2, "btPruefen", QStringLiteral("Prüfen"), QRect(353, 43, 110, 25),
-                          Card::Anchor::RightTop);
+    edHost = addEdit(Card2, HostEdit);
+    edBasis = addEdit(Card2, BaseEdit);
+    btsavekonfig = addButton(Card2, SaveButton);
+    btPruefen = addButton(Card2, CheckButton);
     btPruefen->setToolTip(QStringLiteral("Einstellungen prüfen: Anmeldung, config.php und die "
                                          "Weiterleitung eines Kurzlinks"));
     // Examples in the empty fields; the labels stay as they are.
     edBenutzer->setPlaceholderText(QStringLiteral("z. B. kurzlinks"));
     edHost->setPlaceholderText(QStringLiteral("z. B. ftpes://ftp.example.de/k/"));
     edBasis->setPlaceholderText(QStringLiteral("z. B. https://example.de/k/"));
-    cbSchluesselbund = new QCheckBox(QStringLiteral("Passwort im Schlüsselbund speichern"), Card2);
+    cbSchluesselbund = new QCheckBox(KeyringText, Card2);
     cbSchluesselbund->setObjectName(QStringLiteral("cbSchluesselbund"));
-    Card2->place(cbSchluesselbund, scaled(QRect(16, 145, 335, 21)));
+    Card2->place(cbSchluesselbund, scaled(KeyringDesign));
+    // Card 2's controls follow card 1's in the window's tab order.
+    chainTabOrder({edkurz, btKurz, edBenutzer, edPasswort, edHost, edBasis, cbSchluesselbund,
+                   btsavekonfig, btPruefen});
+    connectCard2Handlers();
 }
 
-void Tkurz::setTabOrders() {
-    const QList<QWidget*> order = {edmachkurz, btKuerzen,        btupload,     btExit,     btKonfig,
-                                   edkurz,     btKurz,           edBenutzer,   edPasswort, edHost,
-                                   edBasis,    cbSchluesselbund, btsavekonfig, btPruefen};
+void Tkurz::chainTabOrder(const QList<QWidget*>& order) {
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
 }
 
+void Tkurz::onClick(QPushButton* button, void (Tkurz::*handler)()) {
+    connect(button, &QPushButton::clicked, this, [this, handler] { runHandler(handler); });
+}
+
 void Tkurz::connectHandlers() {
-    const auto on = [this](QPushButton* button, void (Tkurz::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { runHandler(handler); });
-    };
-    on(btKonfig, &Tkurz::btKonfigClick);
-    on(btKurz, &Tkurz::btKurzClick);
-    on(btsavekonfig, &Tkurz::btsavekonfigClick);
-    on(btPruefen, &Tkurz::btPruefenClick);
-    on(btExit, &Tkurz::btExitClick);
-    on(btKuerzen, &Tkurz::btKuerzenClick);
-    on(btupload, &Tkurz::btuploadClick);
+    onClick(btKonfig, &Tkurz::btKonfigClick);
+    onClick(btExit, &Tkurz::btExitClick);
+    onClick(btKuerzen, &Tkurz::btKuerzenClick);
+    onClick(btupload, &Tkurz::btuploadClick);
     connect(Card2, &Card::clicked, this, [this] { runHandler(&Tkurz::Card2Click); });
     connect(Label1, &ClickLabel::clicked, this, [this] { runHandler(&Tkurz::Label1Click); });
     connect(Label2, &ClickLabel::clicked, this, [this] { runHandler(&Tkurz::Label2Click); });
     connect(lbQrCode, &ClickLabel::clicked, this, [this] { runHandler(&Tkurz::lbQrCodeClick); });
     connect(Links, &ClickLabel::clicked, this, [this] { runHandler(&Tkurz::LinksClick); });
     connect(Timer, &QTimer::timeout, this, [this] { runHandler(&Tkurz::TimerTimer); });
+}
+
+void Tkurz::connectCard2Handlers() {
+    onClick(btKurz, &Tkurz::btKurzClick);
+    onClick(btsavekonfig, &Tkurz::btsavekonfigClick);
+    onClick(btPruefen, &Tkurz::btPruefenClick);
 }
 
 void Tkurz::centreOnScreen() {
@@ -262,20 +285,34 @@ QList<TextSlot> Tkurz::textSlots() const {
     for (const QString& status : {StartStatus, ShortenedStatus, UploadedStatus}) {
         room.append({status, lbresult->width()});
     }
-    for (const LabeledEdit* edit : {edBenutzer, edPasswort, edHost, edBasis}) {
-        room.append({edit->labelText(), edit->x() - edit->labelSpacing() - LabelGap});
+    // Card 2 from its design: its controls do not exist yet.
+    for (const EditDesign* edit : {&LoginEdit, &PasswordEdit, &HostEdit, &BaseEdit}) {
+        room.append({edit->label, leftLabelRoom(*edit)});
     }
-    const int indicator =
-        style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, cbSchluesselbund) +
-        style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, cbSchluesselbund);
-    room.append({cbSchluesselbund->text(), cbSchluesselbund->width() - indicator});
-    for (const QPushButton* button : findChildren<QPushButton*>()) {
-        const int padding =
-            2 * (style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
-                 style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
-        room.append({button->text(), button->width() - padding});
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                          style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    room.append({KeyringText, scaled(KeyringDesign).width() - indicator});
+    for (const QPushButton* button : Card1->findChildren<QPushButton*>()) {
+        room.append({button->text(), button->width() - buttonPadding(button)});
+    }
+    for (const ButtonDesign* button : {&BackButton, &SaveButton, &CheckButton}) {
+        // Card 1's first button stands in for card 2's in the style's measures.
+        room.append({button->text, scaled(button->rect).width() - buttonPadding(btKonfig)});
     }
     return room;
+}
+
+int Tkurz::buttonPadding(const QPushButton* button) const {
+    return 2 * (style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+}
+
+QFont Tkurz::startFont() const {
+    QFont font = designFont();
+    if (m_services.applyIconTitleFont) {
+        m_services.applyIconTitleFont(font);
+    }
+    return font;
 }
 
 void Tkurz::takeOverFont(QFont windowFont) {
@@ -285,6 +322,15 @@ void Tkurz::takeOverFont(QFont windowFont) {
     }
     windowFont.setResolveMask(QFont::AllPropertiesResolved);
     setFont(windowFont);
+}
+
+void Tkurz::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_iconAsked) {
+        // The show event comes before the map: the icon follows in the event loop's next round.
+        m_iconAsked = true;
+        QTimer::singleShot(0, this, [this] { setWindowIcon(programIcon()); });
+    }
 }
 
 void Tkurz::runHandler(void (Tkurz::*handler)()) {
@@ -304,6 +350,9 @@ void Tkurz::showCard(Card* card) {
     QWidget* left = Cards->currentWidget();
     if (left == card) {
         return;
+    }
+    if (card == Card2) {
+        buildCard2();
     }
     QWidget* focus = focusWidget();
     const bool focusWasOnLeftCard = focus && left->isAncestorOf(focus);

@@ -2,6 +2,7 @@
 
 #include "AppErrors.h"
 #include "Card.h"
+#include "CardDesign.h"
 #include "CoolDown.h"
 #include "Dialogs.h"
 #include "FontFit.h"
@@ -32,7 +33,8 @@ class PublishRun;
 class SegmentedMeter;
 
 // The program's single window "Links verkürzen" (object name "kurz"): card 1 makes a short code
-// and uploads it, card 2 holds the four settings and checks them against the web space. Every
+// and uploads it, card 2 holds the four settings and checks them against the web space (its
+// controls are built when it is first shown; the start needs only card 1). Every
 // handler runs inside one guard that turns its failures into message boxes, so the window always
 // goes on. "Hochladen" runs its transfers on a worker thread: meanwhile the window shows the step,
 // refuses the other buttons and asks before "Fertig!", Esc or closing cancel the publish.
@@ -71,6 +73,9 @@ class Tkurz : public QWidget {
     // Runs handler like an event of the window: failures end in message boxes.
     void runHandler(void (Tkurz::*handler)());
 
+    // Builds card 2's controls unless they exist; showing the card does it the first time.
+    void buildCard2();
+
     // The texts of the status line.
     static const QString StartStatus;
     static const QString ShortenedStatus;
@@ -83,22 +88,27 @@ class Tkurz : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void buildWindow();
     void buildCard1();
-    void buildCard2();
-    void setTabOrders();
+    void chainTabOrder(const QList<QWidget*>& order);
     void connectHandlers();
+    void connectCard2Handlers();
+    // A click on button runs handler (guarded, see runHandler).
+    void onClick(QPushButton* button, void (Tkurz::*handler)());
     void centreOnScreen();
+    // The design font, or the desktop's in its place where applyIconTitleFont tells one.
+    QFont startFont() const;
     void takeOverFont(QFont font);
     QList<TextSlot> textSlots() const;
+    // What a push button's frame and margins take from its width.
+    int buttonPadding(const QPushButton* button) const;
     void showCard(Card* card);
-    QPushButton* addButton(Card* card, const char* name, const QString& text, const QRect& design,
-                           Card::Anchor anchor);
-    LabeledEdit* addEdit(Card* card, const char* name, const QRect& design,
-                         const QString& labelText, bool labelAbove, int spacing);
+    QPushButton* addButton(Card* card, const ButtonDesign& design);
+    LabeledEdit* addEdit(Card* card, const EditDesign& design);
     // The kurz.ini in use: beside the program or in the user's configuration folder.
     QString settingsPath() const;
     // Leaves kurz.ini as it is and says why its settings cannot be shown.
@@ -180,6 +190,8 @@ class Tkurz : public QWidget {
     std::optional<TextLineList> m_configEditLines;
     QString m_qrCode; // the code whose short link "QR-Code" shows
     QPointer<QWidget> m_linkList;
+    // The icon is set once the window is mapped: the start does not wait for its pictures.
+    bool m_iconAsked = false;
 };
 
 } // namespace kurz

@@ -24,9 +24,7 @@ void Tkurz::FormCreate() {
     Clip = &m_services.clipboard;
     showCard(Card1);
     if (m_services.applyIconTitleFont) {
-        QFont windowFont = font();
-        m_services.applyIconTitleFont(windowFont);
-        takeOverFont(windowFont);
+        takeOverFont(startFont());
     }
 }
 

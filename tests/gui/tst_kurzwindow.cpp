@@ -107,11 +107,15 @@ void TestKurzWindow::startState() {
     QCOMPARE(w.minimumSize(), w.maximumSize());
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QVERIFY(!w.windowIcon().isNull());
+    // The icon comes once the window is shown, see below.
+    QVERIFY(w.windowIcon().isNull());
 
     auto* cards = f.child<QStackedWidget>("Cards");
     QCOMPARE(cards->currentWidget(), f.child<QWidget>("Card1"));
     QCOMPARE(cards->indexOf(f.child<QWidget>("Card2")), 1);
+    // Card 2's controls are made when the card is first shown (or asked for, as here).
+    QVERIFY(f.child<QWidget>("Card2")->children().isEmpty());
+    w.buildCard2();
 
     const QList<std::pair<const char*, QString>> texts = {
         {"btKonfig", "Konfiguration"}, {"btKuerzen", "Verkürzen"}, {"btupload", "Hochladen"},
@@ -160,6 +164,7 @@ void TestKurzWindow::startState() {
     QVERIFY(f.child<QWidget>("Card1")->isVisible());
     QVERIFY(!f.child<QWidget>("Card2")->isVisible());
     QVERIFY(!meter->isVisible());
+    QTRY_VERIFY(!w.windowIcon().isNull());
 }
 
 void TestKurzWindow::layout_data() {
@@ -207,6 +212,7 @@ void TestKurzWindow::layout() {
 
 void TestKurzWindow::labelsBesideTheirEdits() {
     WindowFixture f;
+    f.window->buildCard2();
     for (const char* name : {"edkurz", "edBenutzer", "edPasswort", "edHost", "edBasis"}) {
         const kurz::LabeledEdit* edit = f.edit(name);
         const QRect label = edit->editLabel()->geometry();
@@ -263,6 +269,7 @@ void TestKurzWindow::editFieldsTakeLongTextWhole_data() {
 void TestKurzWindow::editFieldsTakeLongTextWhole() {
     QFETCH(QString, name);
     WindowFixture f;
+    f.window->buildCard2();
     auto* edit = f.window->findChild<kurz::LabeledEdit*>(name);
     QVERIFY(edit);
     const QString text = QStringLiteral("https://example.de/") + QString(40000, QLatin1Char('a'));
@@ -292,6 +299,8 @@ void TestKurzWindow::fontTakenOverAtCreation() {
     WindowFixture f({}, desktop);
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    // The font was fitted to card 2's texts before its controls existed; they fit it.
+    f.click("btKonfig");
     const QFont taken = f.window->font();
     QCOMPARE(taken.family(), family);
     QCOMPARE(taken.pixelSize() == pixelSize, keepsSize);
@@ -315,6 +324,9 @@ void TestKurzWindow::fontTakenOverAtCreation() {
         QVERIFY2(metrics.horizontalAdvance(button->text()) < button->width(),
                  qPrintable(button->text()));
     }
+    const auto* keyring = f.child<QCheckBox>("cbSchluesselbund");
+    QCOMPARE(keyring->font(), taken);
+    QVERIFY(keyring->sizeHint().width() <= keyring->width());
 }
 
 void TestKurzWindow::tabOrder() {
@@ -351,6 +363,7 @@ void TestKurzWindow::tabOrder() {
 
 void TestKurzWindow::passwordShowsBullets() {
     WindowFixture f;
+    f.window->buildCard2();
     f.edit("edPasswort")->setText(QStringLiteral("gEh3im"));
     QCOMPARE(f.edit("edPasswort")->displayText(), QString(6, QChar(0x2022)));
     QCOMPARE(f.edit("edPasswort")->text(), QStringLiteral("gEh3im"));
@@ -464,6 +477,7 @@ void TestKurzWindow::openingTheCard() {
     } else if (file != "<absent>") {
         f.writeIni(file);
     }
+    f.window->buildCard2();
     fillSettingsFields(f, {"t1", "t2", "t3", "t4"});
     f.click("btKonfig");
     if (fields[0].isEmpty()) {
@@ -498,6 +512,7 @@ void TestKurzWindow::openingTheCardWithTwoLines() {
     WindowFixture f;
     const QByteArray twoLines = scrambledIni(QStringLiteral("eins\r\nzwei"));
     f.writeIni(twoLines);
+    f.window->buildCard2();
     fillSettingsFields(f, {"t1", "t2", "t3", "t4"});
     f.click("btKonfig");
     QCOMPARE(f.edit("edBenutzer")->text(), QStringLiteral("eins"));
