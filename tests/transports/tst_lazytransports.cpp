@@ -174,7 +174,7 @@ void TestLazyTransports::moduleUnavailable() {
         try {
             webSpace.makeRemote(kurz::Login{}, kurz::RemoteHooks{});
             QFAIL("a Remote without the module");
-        } catch (const kurz::TransportsUnavailable& failure) {
+        } catch (const kurz::ModuleUnavailable& failure) {
             QVERIFY2(failure.message().startsWith(expected), qPrintable(failure.message()));
         }
     }
