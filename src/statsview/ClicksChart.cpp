@@ -51,7 +51,8 @@ QValueAxis* countAxis(qint64 largest) {
     auto* axis = new QValueAxis;
     axis->setRange(0, double(scale.top));
     axis->setTickCount(int(scale.top / scale.step) + 1);
-    axis->setLabelFormat(QStringLiteral("%d"));
+    // Qt Charts localizes only a format with a precision: whole numbers, German form.
+    axis->setLabelFormat(QStringLiteral("%.0f"));
     return axis;
 }
 

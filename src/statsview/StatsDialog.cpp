@@ -108,7 +108,9 @@ QWidget* StatsDialog::buildContent() {
     m_chart = new QChart;
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_chart->setBackgroundRoundness(0);
-    m_chart->setMargins(QMargins(4, 4, 4, 4));
+    // Room on the right for half of the last day's label, which stands under the last bar.
+    const int halfLabel = fontMetrics().horizontalAdvance(QStringLiteral("00.00.")) / 2;
+    m_chart->setMargins(QMargins(4, 4, 4 + halfLabel, 4));
     auto* chartView = new QChartView(m_chart);
     chartView->setObjectName(QStringLiteral("cvKlicksProTag"));
     chartView->setRenderHint(QPainter::Antialiasing);

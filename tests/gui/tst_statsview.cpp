@@ -207,7 +207,11 @@ void TestStatsView::chartAxes() {
     QCOMPARE(countAxis->min(), 0.0);
     QCOMPARE(countAxis->max(), 1500.0);
     QCOMPARE(countAxis->tickCount(), 4);
+    // German numbers: Qt Charts localizes only a format with a precision, and draws no label
+    // at all for "%d" once numbers are localized.
     QVERIFY(chartOf(*view)->localizeNumbers());
+    QCOMPARE(chartOf(*view)->locale().name(), QStringLiteral("de_DE"));
+    QCOMPARE(countAxis->labelFormat(), QStringLiteral("%.0f"));
 
     // Another link: the axes follow it.
     QVERIFY(view->choose(QStringLiteral("Zz9")));
