@@ -1,5 +1,6 @@
 # The Debian package (cpack -G DEB, built by scripts/package.sh): what `cmake --install` puts
-# below /usr, with the dependencies that dpkg-shlibdeps finds for the program.
+# below /usr, with the dependencies that dpkg-shlibdeps finds for the programs and the modules
+# (libcurl4 and libqt6keychain1 for kurz-transports.so, libqt6charts6 for kurz-statsview.so).
 set(CPACK_PACKAGE_NAME kurz)
 set(CPACK_PACKAGE_VENDOR "kurz-Entwickler")
 set(CPACK_PACKAGE_CONTACT "kurz-Entwickler")

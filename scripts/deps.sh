@@ -45,7 +45,10 @@ KURZ_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev lib
                      qtkeychain-qt6-dev qt6-translations-l10n
                      # Qt SQL's SQLite driver (QSQLITE) for the click statistics, and SQLite's
                      # header for their bulk write on the driver's handle
-                     libqt6sql6-sqlite libsqlite3-dev)
+                     libqt6sql6-sqlite libsqlite3-dev
+                     # Qt Charts for the statistics view (module kurz-statsview.so); its CMake
+                     # files need Qt OpenGL's, which qt6-charts-dev does not pull in
+                     qt6-charts-dev libqt6opengl6-dev)
 # What the tests need on top: real FTP, FTPES and SFTP servers, PHP for the link table, clang for
 # the fuzz targets, Apache with mod_php for the resolver.
 KURZ_TEST_PACKAGES=(python3-pyftpdlib python3-openssl openssl python3-asyncssh openssh-sftp-server

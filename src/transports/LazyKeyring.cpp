@@ -13,7 +13,7 @@ PasswordStore& LazyKeyring::store() {
         m_tried = true;
         try {
             m_store = LoadTransports(m_programFile).keyring();
-        } catch (const TransportsUnavailable&) {
+        } catch (const ModuleUnavailable&) {
             // No module, no keyring: the settings card says that none answers.
         }
     }

@@ -41,6 +41,8 @@ done
 [ -x "$prefix/bin/kurz-cli" ] || fail "bin/kurz-cli is not executable"
 # The module the program loads when the web space or the keyring is first asked for.
 compgen -G "$prefix/lib*/kurz/kurz-transports.so" >/dev/null || fail "missing lib/kurz/kurz-transports.so"
+# The module the program loads when the statistics view is first opened.
+compgen -G "$prefix/lib*/kurz/kurz-statsview.so" >/dev/null || fail "missing lib/kurz/kurz-statsview.so"
 for size in 16 32 48 64 128; do
     cmp -s "$source_dir/src/gui/icons/kurz-$size.png" \
         "$prefix/share/icons/hicolor/${size}x${size}/apps/kurz.png" || fail "icon $size differs"

@@ -32,6 +32,8 @@ for file in ./usr/bin/kurz ./usr/bin/kurz-cli ./usr/share/applications/kurz.desk
 done
 grep -qE '^\./usr/lib[^/]*(/[^/]+)?/kurz/kurz-transports\.so$' "$work/files.txt" ||
     { cat "$work/files.txt"; fail "missing kurz-transports.so"; }
+grep -qE '^\./usr/lib[^/]*(/[^/]+)?/kurz/kurz-statsview\.so$' "$work/files.txt" ||
+    { cat "$work/files.txt"; fail "missing kurz-statsview.so"; }
 if grep -v '^\./usr/' "$work/files.txt" | grep -qv '^\./$'; then
     cat "$work/files.txt"
     fail "files outside /usr"
@@ -43,7 +45,7 @@ field() {
 }
 [ "$(field Package)" = kurz ] || fail "Package"
 depends=$(field Depends)
-for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libcurl4 libqt6keychain1; do
+for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libcurl4 libqt6keychain1 libqt6charts6; do
     [[ "$depends" == *"$library"* ]] || { cat "$work/info.txt"; fail "Depends lacks $library"; }
 done
 [[ "$depends" != *libasan* ]] || fail "package built with sanitizers"

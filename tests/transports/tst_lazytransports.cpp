@@ -1,6 +1,7 @@
 // The start loads only what card 1 needs: the keyring and the web space come from
 // kurz-transports.so, which is loaded (with libcurl, OpenSSL and QtKeychain) by the first
-// question to them, and the program names none of those libraries.
+// question to them, the statistics view from kurz-statsview.so (with Qt Charts) when it is first
+// opened, and the program names none of those libraries.
 #include "FixedClock.h"
 #include "KurzError.h"
 #include "LazyKeyring.h"
@@ -9,20 +10,27 @@
 #include "RecordingClipboard.h"
 #include "RecordingDialogs.h"
 #include "RecordingShell.h"
+#include "StatsViewLoader.h"
+#include "StatsViewModule.h"
 #include "Tkurz.h"
 #include "TransportsLoader.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <dlfcn.h>
 
 namespace {
 
 const QString ModuleName = QStringLiteral("kurz-transports.so");
+const QString StatsViewModuleName = QStringLiteral("kurz-statsview.so");
 
 // Whether the library (a soname or a path) is loaded in this process; loads nothing.
 bool isLoaded(const QString& library) {
@@ -55,6 +63,7 @@ struct ProgramFolder {
     explicit ProgramFolder(const QByteArray& module = {}) {
         if (module.isNull()) {
             QFile::copy(QStringLiteral(KURZ_TRANSPORTS_MODULE), modulePath());
+            QFile::copy(QStringLiteral(KURZ_STATSVIEW_MODULE), statsViewPath());
         } else {
             QFile file(modulePath());
             file.open(QIODevice::WriteOnly);
@@ -63,6 +72,7 @@ struct ProgramFolder {
     }
     QString programFile() const { return folder.filePath(QStringLiteral("kurz")); }
     QString modulePath() const { return folder.filePath(ModuleName); }
+    QString statsViewPath() const { return folder.filePath(StatsViewModuleName); }
     QString iniPath() const { return folder.filePath(QStringLiteral("kurz.ini")); }
     QTemporaryDir folder;
 };
@@ -82,6 +92,34 @@ struct ProgramWindow {
     kurz::Tkurz window;
 };
 
+// The modal dialog that the next call opens, as "<title>: <its labels' texts>"; it is closed as
+// soon as it shows (waiting at most ten seconds for it).
+struct ModalWatch {
+    ModalWatch() {
+        QTimer::singleShot(0, [this] { look(); });
+    }
+    void look() {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr && ++tries < 1000) {
+            QTimer::singleShot(10, [this] { look(); });
+            return;
+        }
+        if (dialog == nullptr) {
+            return;
+        }
+        QStringList labels;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                labels << label->text();
+            }
+        }
+        seen = dialog->windowTitle() + QStringLiteral(": ") + labels.join(QLatin1Char('|'));
+        dialog->reject();
+    }
+    int tries = 0;
+    QString seen;
+};
+
 } // namespace
 
 class TestLazyTransports : public QObject {
@@ -95,6 +133,10 @@ class TestLazyTransports : public QObject {
     void moduleUnavailable();
     void programNamesNoTransportLibrary_data();
     void programNamesNoTransportLibrary();
+    void statsViewLoadsOnFirstUse();
+    void statsViewUnavailable();
+    void programNamesNoChartsLibrary_data();
+    void programNamesNoChartsLibrary();
 };
 
 void TestLazyTransports::initTestCase() {
@@ -115,7 +157,8 @@ void TestLazyTransports::startLoadsNoTransport() {
     for (const QString& library :
          {program.modulePath(), QStringLiteral("libcurl.so.4"), QStringLiteral("libssl.so.3"),
           QStringLiteral("libqt6keychain.so.1"), QStringLiteral("libQt6Svg.so.6"),
-          QStringLiteral("libjpeg.so.62")}) {
+          QStringLiteral("libjpeg.so.62"), program.statsViewPath(),
+          QStringLiteral("libQt6Charts.so.6"), QStringLiteral("libQt6OpenGLWidgets.so.6")}) {
         QVERIFY2(!isLoaded(library), qPrintable(library + QStringLiteral(" loaded at the start")));
     }
 
@@ -174,7 +217,7 @@ void TestLazyTransports::moduleUnavailable() {
         try {
             webSpace.makeRemote(kurz::Login{}, kurz::RemoteHooks{});
             QFAIL("a Remote without the module");
-        } catch (const kurz::TransportsUnavailable& failure) {
+        } catch (const kurz::ModuleUnavailable& failure) {
             QVERIFY2(failure.message().startsWith(expected), qPrintable(failure.message()));
         }
     }
@@ -204,6 +247,56 @@ void TestLazyTransports::programNamesNoTransportLibrary() {
     QFETCH(bool, namedByModule);
     QVERIFY(!neededBy(QStringLiteral(KURZ_PROGRAM_FILE)).contains(library));
     QCOMPARE(neededBy(QStringLiteral(KURZ_TRANSPORTS_MODULE)).contains(library), namedByModule);
+}
+
+// The statistics view comes with its module, which brings Qt Charts; the view opened through the
+// module's entry over a missing store says so and leaves the store missing.
+void TestLazyTransports::statsViewLoadsOnFirstUse() {
+    const ProgramFolder program;
+    QVERIFY(!isLoaded(program.statsViewPath()));
+    QVERIFY(!isLoaded(QStringLiteral("libQt6Charts.so.6")));
+    const auto show = kurz::LoadModuleEntry<kurz::StatsViewEntryFunction>(
+        program.programFile(), StatsViewModuleName, kurz::StatsViewEntry,
+        QStringLiteral("die Statistik"));
+    QVERIFY(isLoaded(program.statsViewPath()));
+    QVERIFY(isLoaded(QStringLiteral("libQt6Charts.so.6")));
+
+    const QString store = program.folder.filePath(QStringLiteral("kurz-stats.sqlite"));
+    const ModalWatch watch;
+    show(nullptr, store, QStringLiteral("Ab3"));
+    QCOMPARE(watch.seen, QStringLiteral("Statistik: Noch keine Statistik. „Statistik "
+                                        "aktualisieren“ in der Liste der Links holt die Klicks "
+                                        "vom Webspace."));
+    QVERIFY(!QFile::exists(store));
+}
+
+// No module beside this test program: ShowStatsView tells so in a message box and returns.
+void TestLazyTransports::statsViewUnavailable() {
+    const QTemporaryDir folder;
+    const ModalWatch watch;
+    kurz::ShowStatsView(nullptr, folder.filePath(QStringLiteral("kurz-stats.sqlite")),
+                        std::nullopt);
+    QVERIFY2(watch.seen.startsWith(QStringLiteral("Fehler: kurz ist unvollständig installiert: "
+                                                  "der Programmteil für die Statistik fehlt "
+                                                  "(gesucht: ")),
+             qPrintable(watch.seen));
+    QVERIFY2(watch.seen.contains(QStringLiteral("/kurz-statsview.so")), qPrintable(watch.seen));
+}
+
+void TestLazyTransports::programNamesNoChartsLibrary_data() {
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<bool>("namedByModule");
+    QTest::newRow("Qt Charts") << QStringLiteral("libQt6Charts.so.6") << true;
+    // Qt Charts' own: the module names neither.
+    QTest::newRow("Qt OpenGL") << QStringLiteral("libQt6OpenGL.so.6") << false;
+    QTest::newRow("Qt OpenGL Widgets") << QStringLiteral("libQt6OpenGLWidgets.so.6") << false;
+}
+
+void TestLazyTransports::programNamesNoChartsLibrary() {
+    QFETCH(QString, library);
+    QFETCH(bool, namedByModule);
+    QVERIFY(!neededBy(QStringLiteral(KURZ_PROGRAM_FILE)).contains(library));
+    QCOMPARE(neededBy(QStringLiteral(KURZ_STATSVIEW_MODULE)).contains(library), namedByModule);
 }
 
 QTEST_MAIN(TestLazyTransports)
