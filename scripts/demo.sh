@@ -113,6 +113,11 @@ demo_main() {
     esac
     mkdir -p "$program_dir"
     cp "$KURZ_BUILD_DIR/kurz" "$program_dir/kurz"
+    # The program loads its modules (connections, statistics view) from beside itself.
+    local module
+    for module in "$KURZ_BUILD_DIR"/kurz-*.so; do
+        [ -e "$module" ] && cp "$module" "$program_dir/"
+    done
     # The command line beside it uses the same kurz.ini.
     if [ -x "$KURZ_BUILD_DIR/kurz-cli" ]; then
         cp "$KURZ_BUILD_DIR/kurz-cli" "$program_dir/kurz-cli"
