@@ -692,6 +692,11 @@ void LinkListDialog::readClickTotals() {
     } catch (const KurzError& unreadable) {
         m_note->setText(unreadable.message());
     }
+    m_clickSums = {0, 0};
+    for (const CodeTotals& code : totals) {
+        m_clickSums.first += code.people;
+        m_clickSums.second += code.robots;
+    }
     m_model->setClickTotals(totals);
 }
 
@@ -711,13 +716,15 @@ void LinkListDialog::refreshStats() {
 void LinkListDialog::statsRefreshed(std::exception_ptr failure, const StatsFetchResult& result) {
     setBusy(false, QString());
     updateCount();
+    const std::pair<qint64, qint64> before = m_clickSums;
     readClickTotals();
     if (m_focusAfterRefresh) {
         m_focusAfterRefresh->restore();
         m_focusAfterRefresh.reset();
     }
     if (!failure) {
-        m_note->setText(StatsRefreshedText(result));
+        m_note->setText(StatsRefreshedText(m_clickSums.first - before.first,
+                                           m_clickSums.second - before.second, result.skipped));
     } else if (!isCancel(failure)) {
         m_services.dialogs.showMessage(
             MessageType::Error,

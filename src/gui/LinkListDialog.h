@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -187,6 +188,9 @@ class LinkListDialog : public QDialog {
     QAction* m_statsAction = nullptr;
     // Where the keyboard focus goes back when the statistics' refresh has ended.
     std::optional<FocusReturn> m_focusAfterRefresh;
+    // The clicks of all codes as last read from the store (people, robots): a refresh tells the
+    // difference.
+    std::pair<qint64, qint64> m_clickSums{0, 0};
     // For the change that runs: the note to show when it lands, and the code to select after.
     QString m_noteAfterChange;
     QString m_selectAfterChange;

@@ -21,19 +21,23 @@ QString ClickCountTip(qint64 people, qint64 robots) {
                               .arg(GermanCount(robots)));
 }
 
-QString StatsRefreshedText(const StatsFetchResult& result) {
+QString StatsRefreshedText(qint64 people, qint64 robots, qint64 skipped) {
     QString text = QStringLiteral("Statistik aktualisiert: ");
-    if (result.records == 0) {
-        text += QStringLiteral("keine neuen Klicks.");
-    } else if (result.records == 1) {
-        text += QStringLiteral("1 neuer Klick.");
+    if (people == 0) {
+        text += QStringLiteral("keine neuen Klicks");
+    } else if (people == 1) {
+        text += QStringLiteral("1 neuer Klick");
     } else {
-        text += QStringLiteral("%1 neue Klicks.").arg(GermanCount(result.records));
+        text += QStringLiteral("%1 neue Klicks").arg(GermanCount(people));
     }
-    if (result.skipped == 1) {
+    if (robots > 0) {
+        text += QStringLiteral(" (dazu %1 von Robotern)").arg(GermanCount(robots));
+    }
+    text += QLatin1Char('.');
+    if (skipped == 1) {
         text += QStringLiteral(" 1 Zeile übersprungen.");
-    } else if (result.skipped > 1) {
-        text += QStringLiteral(" %1 Zeilen übersprungen.").arg(GermanCount(result.skipped));
+    } else if (skipped > 1) {
+        text += QStringLiteral(" %1 Zeilen übersprungen.").arg(GermanCount(skipped));
     }
     return text;
 }

@@ -17,8 +17,9 @@ QString GermanClickHour(const QDateTime& utcHour);
 // What a count of clicks by people leaves out: "1.204 Klicks von Menschen" and, on a line of its
 // own, "nicht gezählt: 37 Aufrufe von Robotern".
 QString ClickCountTip(qint64 people, qint64 robots);
-// What "Statistik aktualisieren" brought: "Statistik aktualisiert: 12 neue Klicks." and, when
-// lines were skipped, " 3 Zeilen übersprungen."
-QString StatsRefreshedText(const StatsFetchResult& result);
+// What "Statistik aktualisieren" brought, counted as the list's "Klicks" column counts: the new
+// clicks by people, the robots' calls apart ("Statistik aktualisiert: 12 neue Klicks (dazu 2 von
+// Robotern).") and, when lines were skipped, " 3 Zeilen übersprungen."
+QString StatsRefreshedText(qint64 people, qint64 robots, qint64 skipped);
 
 } // namespace kurz

@@ -335,7 +335,7 @@ void TestLinkListStats::refreshShowsWhatCameIn_data() {
 
     QTest::newRow("many") << clicks(1200, "alt", "2026-12-16T13") +
                                  clicks(4, "alt", "2026-12-16T13", "r")
-                          << "Statistik aktualisiert: 1.204 neue Klicks."
+                          << "Statistik aktualisiert: 1.200 neue Klicks (dazu 4 von Robotern)."
                           << "alt: 1.200";
     QTest::newRow("one") << clicks(1, "alt", "2026-12-16T13")
                          << "Statistik aktualisiert: 1 neuer Klick."
