@@ -1208,7 +1208,8 @@ void TestLinkList::clickCountsOfTheWebSpace() {
     f.press("btStatistikAktualisieren");
     QVERIFY(f.settle());
     QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.texts().join(" | ")));
-    QCOMPARE(f.note(), QStringLiteral("Statistik aktualisiert: 1 neuer Klick (dazu 1 von Robotern)."));
+    QCOMPARE(f.note(),
+             QStringLiteral("Statistik aktualisiert: 1 neuer Klick (dazu 1 von Robotern)."));
     QCOMPARE(QDir(f.folder.path()).entryList(stores, QDir::Files).size(), 1);
     QVERIFY(f.list->selectCode(QStringLiteral("KI72")));
     const QModelIndex selected = view->selectionModel()->selectedRows().first();
