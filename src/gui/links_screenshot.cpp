@@ -10,6 +10,7 @@
 #include "QtDialogs.h"
 #include "ShortCode.h"
 #include "TableEntry.h"
+#include "WidgetPicture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,13 +85,6 @@ kurz::TableHistory SampleHistory(const QString& folder, const QByteArray& table)
     return history;
 }
 
-bool save(QWidget* widget, const QString& folder, const QString& name) {
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const bool saved = widget->grab().save(path);
-    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
-    return saved;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -117,11 +111,11 @@ int main(int argc, char* argv[]) {
     if (!QTest::qWaitForWindowExposed(&list) || (list.isBusy() && !idle.wait(10000))) {
         return 1;
     }
-    bool ok = save(&list, folder, QStringLiteral("linklist"));
+    bool ok = kurz::SaveWidgetPicture(&list, folder, QStringLiteral("linklist"));
     list.findChild<QLineEdit*>(QStringLiteral("edSuche"))->setText(QStringLiteral("grüße"));
     list.selectCode(list.model().entry(list.model().rowCount() - 1).code);
     QTest::qWait(50);
-    ok = save(&list, folder, QStringLiteral("linklist-search")) && ok;
+    ok = kurz::SaveWidgetPicture(&list, folder, QStringLiteral("linklist-search")) && ok;
 
     list.findChild<QLineEdit*>(QStringLiteral("edSuche"))->clear();
     list.findChild<QPushButton*>(QStringLiteral("btGeloeschteLinks"))->click();
@@ -130,7 +124,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QTest::qWait(50);
-    ok = save(deleted, folder, QStringLiteral("deleted-links")) && ok;
+    ok = kurz::SaveWidgetPicture(deleted, folder, QStringLiteral("deleted-links")) && ok;
     deleted->close();
 
     kurz::QrDialog qr(Base + QStringLiteral("2MGwE"), QStringLiteral("2MGwE"), dialogs, clipboard);
@@ -139,6 +133,6 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QTest::qWait(50);
-    ok = save(&qr, folder, QStringLiteral("qr")) && ok;
+    ok = kurz::SaveWidgetPicture(&qr, folder, QStringLiteral("qr")) && ok;
     return ok ? 0 : 1;
 }

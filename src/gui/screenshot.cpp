@@ -7,6 +7,7 @@
 #include "DesktopWindow.h"
 #include "SettingsFile.h"
 #include "SettingsPlace.h"
+#include "WidgetPicture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,13 +21,6 @@
 
 namespace {
 
-bool save(QWidget* widget, const QString& folder, const QString& name) {
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const bool saved = widget->grab().save(path);
-    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
-    return saved;
-}
-
 // Clicks button and photographs the modal box that it opens (within 20 s: the settings check
 // asks the servers first), then closes the box.
 bool shootBox(QPushButton* button, const QString& folder, const QString& name) {
@@ -38,7 +32,7 @@ bool shootBox(QPushButton* button, const QString& folder, const QString& name) {
         if (QWidget* box = QApplication::activeModalWidget()) {
             QTest::qWait(200); // laid out and painted
             look.stop();
-            saved = save(box, folder, name);
+            saved = kurz::SaveWidgetPicture(box, folder, name);
             box->close();
         } else if (++looks > 200) {
             look.stop();
@@ -61,7 +55,7 @@ bool shootPublish(kurz::Tkurz& window, const QString& folder) {
         ++looks;
         if (status->text().startsWith(QStringLiteral("Lade")) || looks > 100) {
             look.stop();
-            saved = save(&window, folder, QStringLiteral("card1-publishing"));
+            saved = kurz::SaveWidgetPicture(&window, folder, QStringLiteral("card1-publishing"));
         }
     });
     look.start();
@@ -88,7 +82,7 @@ int main(int argc, char* argv[]) {
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;
     }
-    bool ok = save(&window, folder, QStringLiteral("card1"));
+    bool ok = kurz::SaveWidgetPicture(&window, folder, QStringLiteral("card1"));
     ok = shootBox(window.findChild<QPushButton*>(QStringLiteral("btupload")), folder,
                   QStringLiteral("box-error")) &&
          ok;
@@ -111,7 +105,7 @@ int main(int argc, char* argv[]) {
     window.TimerTimer();
     window.TimerTimer();
     QTest::qWait(50);
-    ok = save(&window, folder, QStringLiteral("card1-cooling")) && ok;
+    ok = kurz::SaveWidgetPicture(&window, folder, QStringLiteral("card1-cooling")) && ok;
 
     if (publish) {
         ok = shootPublish(window, folder) && ok;
@@ -119,7 +113,7 @@ int main(int argc, char* argv[]) {
 
     window.findChild<QPushButton*>(QStringLiteral("btKonfig"))->click();
     QTest::qWait(50);
-    ok = save(&window, folder, QStringLiteral("card2")) && ok;
+    ok = kurz::SaveWidgetPicture(&window, folder, QStringLiteral("card2")) && ok;
     if (publish) {
         // "Prüfen" with the server's settings; the base address is the example one.
         ok = shootBox(window.findChild<QPushButton*>(QStringLiteral("btPruefen")), folder,

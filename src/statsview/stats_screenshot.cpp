@@ -6,6 +6,7 @@
 #include "QtDialogs.h"
 #include "StatsDialog.h"
 #include "StatsStore.h"
+#include "WidgetPicture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,13 +99,6 @@ void fillStore(const QString& path, const QDateTime& now) {
     store.commitUpdate(tally, {});
 }
 
-bool save(QWidget* widget, const QString& folder, const QString& name) {
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const bool saved = widget->grab().save(path);
-    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
-    return saved;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -130,9 +124,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QTest::qWait(100);
-    bool ok = save(&view, folder, QStringLiteral("statistik"));
+    bool ok = kurz::SaveWidgetPicture(&view, folder, QStringLiteral("statistik"));
     view.choose(std::nullopt);
     QTest::qWait(100);
-    ok = save(&view, folder, QStringLiteral("statistik-alle")) && ok;
+    ok = kurz::SaveWidgetPicture(&view, folder, QStringLiteral("statistik-alle")) && ok;
     return ok ? 0 : 1;
 }
