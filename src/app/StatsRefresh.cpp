@@ -3,15 +3,10 @@
 #include "RemoteErrors.h"
 #include "RemoteStatsSource.h"
 #include "StatsErrors.h"
-#include "StatsFile.h"
 #include "StatsStore.h"
 #include "WebSpace.h"
 
 namespace kurz {
-
-QString StatsFileOf(const QString& iniPath, const Login& login) {
-    return StatsFileBeside(iniPath, login.host.host, login.host.folder);
-}
 
 PublishRun::Job StatsRefreshJob(const WebSpaceServices& services, const QString& iniPath,
                                 const Login& login, std::shared_ptr<StatsFetchResult> result) {

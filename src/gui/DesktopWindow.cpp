@@ -1,5 +1,7 @@
 #include "DesktopWindow.h"
 
+#include "StatsViewLoader.h"
+
 #include "ProgramServices.h"
 
 namespace kurz {
@@ -8,7 +10,7 @@ DesktopWindow::DesktopWindow(const QString& programFile, PasswordStore& password
                              WebSpaceServices webSpace)
     : m_window(std::make_unique<Tkurz>(
           WindowServices({m_dialogs, m_clipboard, m_shell, m_clock, passwords}, programFile,
-                         std::move(webSpace)))) {
+                         std::move(webSpace), StatsFromModule(programFile)))) {
     m_dialogs.setParentWidget(m_window.get());
 }
 

@@ -26,7 +26,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -59,14 +58,6 @@ bool isCancel(std::exception_ptr failure) {
     } catch (...) {
         return false;
     }
-}
-
-// The counts of the store at path; none when it does not exist, which reading does not change.
-std::vector<CodeTotals> storedClickTotals(const QString& path) {
-    if (!QFileInfo::exists(path)) {
-        return {};
-    }
-    return StatsStore(path).totals();
 }
 
 } // namespace
@@ -683,12 +674,12 @@ bool LinkListDialog::hasStats() const {
 }
 
 void LinkListDialog::readClickTotals() {
-    if (!hasStats()) {
+    if (!hasStats() || !m_services.readTotals) {
         return;
     }
     std::vector<CodeTotals> totals;
     try {
-        totals = storedClickTotals(m_services.statsFile);
+        totals = m_services.readTotals(m_services.statsFile);
     } catch (const KurzError& unreadable) {
         m_note->setText(unreadable.message());
     }
@@ -736,7 +727,7 @@ void LinkListDialog::statsRefreshed(std::exception_ptr failure, const StatsFetch
 }
 
 void LinkListDialog::showStats() {
-    if (!hasStats() || isBusy()) {
+    if (!hasStats() || !m_services.showStats || isBusy()) {
         return;
     }
     const int row = selectedRow();

@@ -4,7 +4,7 @@
 #include "LinkTable.h"
 #include "PublishRun.h"
 #include "StatsFetch.h"
-#include "StatsViewLoader.h"
+#include "StatsStore.h"
 #include "TableHistory.h"
 #include "TableLine.h"
 
@@ -54,13 +54,15 @@ struct LinkListServices {
     // "Statistik aktualisieren" as a job for the list's run (StatsRefreshJob), which puts what
     // it read into result.
     std::function<PublishRun::Job(std::shared_ptr<StatsFetchResult> result)> refreshStats = nullptr;
+    // The totals of the store at statsFile (StatsServices::readTotals); without it no counts.
+    std::function<std::vector<CodeTotals>(const QString& storePath)> readTotals = nullptr;
     // A certificate or host key to trust or not, asked on the list's thread while a job of the
     // list's run waits (the table's own connections ask through openTable's table).
     std::function<bool(const TrustQuestion&)> askTrust = nullptr;
-    // Opens the statistics view, modal; returns when it is closed.
+    // Opens the statistics view, modal; returns when it is closed (StatsServices::showView).
     std::function<void(QWidget* parent, const QString& storePath,
                        const std::optional<QString>& code)>
-        showStats = ShowStatsView;
+        showStats = nullptr;
 };
 
 // The published links: the entries of the remote table with code, time made, link and short

@@ -61,9 +61,9 @@ void Tkurz::LinksClick() {
         m_linkList->close();
     }
     // The click statistics of this web space, fetched over the same Remotes.
-    const auto refreshStats = [webSpace = m_services.webSpace, iniPath,
+    const auto refreshStats = [stats = m_services.stats, webSpace = m_services.webSpace, iniPath,
                                login = setup.login](std::shared_ptr<StatsFetchResult> result) {
-        return StatsRefreshJob(webSpace, iniPath, login, std::move(result));
+        return stats.refreshJob(webSpace, iniPath, login, std::move(result));
     };
     auto* dialog = new LinkListDialog(
         {.dialogs = m_services.dialogs,
@@ -74,7 +74,9 @@ void Tkurz::LinksClick() {
          .history = HistoryOf(iniPath, setup.login, setup.tableName),
          .statsFile = StatsFileOf(iniPath, setup.login),
          .refreshStats = refreshStats,
-         .askTrust = [this](const TrustQuestion& question) { return askTrust(question); }},
+         .readTotals = m_services.stats.readTotals,
+         .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
+         .showStats = m_services.stats.showView},
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();

@@ -2,6 +2,7 @@
 
 #include "IconTitleFont.h"
 #include "PasswordStore.h"
+#include "StatsServices.h"
 #include "WebSpace.h"
 
 #include <QString>
@@ -34,6 +35,8 @@ struct TkurzServices {
     std::function<void(QFont&)> applyIconTitleFont = ApplyIconTitleFont;
     // The desktop's keyring for the FTP password; by default none.
     PasswordStore& passwords = NoKeyring();
+    // The click statistics of the link list.
+    StatsServices stats = {};
 };
 
 } // namespace kurz

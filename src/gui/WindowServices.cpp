@@ -4,7 +4,7 @@ namespace kurz {
 
 // Apart from ProgramServices: the program links this without the publishing module.
 TkurzServices WindowServices(const WindowAdapters& adapters, const QString& programFile,
-                             WebSpaceServices webSpace) {
+                             WebSpaceServices webSpace, StatsServices stats) {
     return TkurzServices{
         .dialogs = adapters.dialogs,
         .clipboard = adapters.clipboard,
@@ -13,6 +13,7 @@ TkurzServices WindowServices(const WindowAdapters& adapters, const QString& prog
         .webSpace = std::move(webSpace),
         .programFile = programFile,
         .passwords = adapters.passwords,
+        .stats = std::move(stats),
     };
 }
 

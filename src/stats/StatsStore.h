@@ -101,4 +101,8 @@ class StatsStore {
     QSqlDatabase m_db;
 };
 
+// The totals of every code in the store at path (StatsStore::totals), or none when there is no
+// such file: reading never makes a store. Throws StatsError.
+std::vector<CodeTotals> StoredTotals(const QString& path);
+
 } // namespace kurz

@@ -5,9 +5,11 @@
 #include "HandlerGuard.h"
 #include "QtDialogs.h"
 #include "StatsDialog.h"
+#include "StatsRefresh.h"
 
-extern "C" __attribute__((visibility("default"))) void
-kurz_statsview(QWidget* parent, const QString& storePath, const std::optional<QString>& code) {
+namespace {
+
+void showView(QWidget* parent, const QString& storePath, const std::optional<QString>& code) {
     kurz::QtDialogs dialogs;
     dialogs.setParentWidget(parent);
     const kurz::SystemClock clock;
@@ -15,4 +17,15 @@ kurz_statsview(QWidget* parent, const QString& storePath, const std::optional<QS
         kurz::StatsDialog dialog(storePath, code, {dialogs, clock}, parent);
         dialog.exec();
     });
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const kurz::StatsServices* kurz_statsview() {
+    static const kurz::StatsServices stats{
+        .readTotals = kurz::StoredTotals,
+        .refreshJob = kurz::StatsRefreshJob,
+        .showView = showView,
+    };
+    return &stats;
 }

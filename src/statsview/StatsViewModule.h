@@ -1,23 +1,21 @@
 #pragma once
 
-#include <QString>
-#include <optional>
-
-class QWidget;
+#include "StatsServices.h"
 
 namespace kurz {
 
-// What the module kurz-statsview.so holds: the statistics view (StatsDialog) with Qt Charts,
-// which the program loads when the user first opens it (ShowStatsView), so that its start maps
-// the window without Qt Charts and its OpenGL libraries. The module is built from the same
-// sources as the program and only ever loaded by it, so C++ types cross the border; no exception
-// does: the entry shows its own failures.
+// What the module kurz-statsview.so holds: the click statistics' store (Qt SQL, SQLite), the
+// refresh and the view (StatsDialog) with Qt Charts, which the program loads when the user first
+// asks for them (StatsFromModule), so that its start maps the window without them. The module is
+// built from the same sources as the program and only ever loaded by it, so C++ types and
+// exceptions cross the border, as with kurz-transports.so.
 
-// The module's one exported symbol: shows the view over the store at storePath for code (all
-// links when nullopt), modal to parent, and returns when the user closes it.
+// The module's one exported symbol: the statistics of the module's own code (the store, the
+// refresh job, and the view, which shows the dialog modal to its parent and returns when the
+// user closes it; the view's failures stay inside it). Reading and the job throw as they do
+// linked in.
 inline constexpr const char* StatsViewEntry = "kurz_statsview";
-using StatsViewEntryFunction = void (*)(QWidget* parent, const QString& storePath,
-                                        const std::optional<QString>& code);
+using StatsViewEntryFunction = const StatsServices* (*)();
 
 // The module's file name.
 inline constexpr const char* StatsViewModuleName = "kurz-statsview.so";

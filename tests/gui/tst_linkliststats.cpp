@@ -121,6 +121,7 @@ class StatsListFixture {
             return services;
         }
         services.statsFile = storePath();
+        services.readTotals = kurz::StoredTotals;
         services.refreshStats = [space, ini = iniPath()](auto result) {
             return kurz::StatsRefreshJob(space, ini, spaceLogin(), std::move(result));
         };

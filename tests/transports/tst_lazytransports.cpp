@@ -81,9 +81,10 @@ struct ProgramFolder {
 struct ProgramWindow {
     explicit ProgramWindow(const ProgramFolder& program)
         : keyring(program.programFile()),
-          window(kurz::WindowServices(
-              {dialogs, clipboard, shell, clock, keyring}, program.programFile(),
-              kurz::LazyWebSpace(program.programFile(), program.iniPath()))) {}
+          window(kurz::WindowServices({dialogs, clipboard, shell, clock, keyring},
+                                      program.programFile(),
+                                      kurz::LazyWebSpace(program.programFile(), program.iniPath()),
+                                      kurz::StatsFromModule(program.programFile()))) {}
     RecordingDialogs dialogs;
     RecordingClipboard clipboard;
     RecordingShell shell;
@@ -249,21 +250,23 @@ void TestLazyTransports::programNamesNoTransportLibrary() {
     QCOMPARE(neededBy(QStringLiteral(KURZ_TRANSPORTS_MODULE)).contains(library), namedByModule);
 }
 
-// The statistics view comes with its module, which brings Qt Charts; the view opened through the
-// module's entry over a missing store says so and leaves the store missing.
+// The statistics come with their module, which brings Qt Charts; read through the module's entry,
+// a missing store has no counts, and the view over it says so; the store stays missing.
 void TestLazyTransports::statsViewLoadsOnFirstUse() {
     const ProgramFolder program;
     QVERIFY(!isLoaded(program.statsViewPath()));
     QVERIFY(!isLoaded(QStringLiteral("libQt6Charts.so.6")));
-    const auto show = kurz::LoadModuleEntry<kurz::StatsViewEntryFunction>(
+    const auto entry = kurz::LoadModuleEntry<kurz::StatsViewEntryFunction>(
         program.programFile(), StatsViewModuleName, kurz::StatsViewEntry,
         QStringLiteral("die Statistik"));
+    const kurz::StatsServices& stats = *entry();
     QVERIFY(isLoaded(program.statsViewPath()));
     QVERIFY(isLoaded(QStringLiteral("libQt6Charts.so.6")));
 
     const QString store = program.folder.filePath(QStringLiteral("kurz-stats.sqlite"));
     const ModalWatch watch;
-    show(nullptr, store, QStringLiteral("Ab3"));
+    QVERIFY(stats.readTotals(store).empty());
+    stats.showView(nullptr, store, QStringLiteral("Ab3"));
     QCOMPARE(watch.seen, QStringLiteral("Statistik: Noch keine Statistik. „Statistik "
                                         "aktualisieren“ in der Liste der Links holt die Klicks "
                                         "vom Webspace."));
@@ -290,6 +293,9 @@ void TestLazyTransports::programNamesNoChartsLibrary_data() {
     // Qt Charts' own: the module names neither.
     QTest::newRow("Qt OpenGL") << QStringLiteral("libQt6OpenGL.so.6") << false;
     QTest::newRow("Qt OpenGL Widgets") << QStringLiteral("libQt6OpenGLWidgets.so.6") << false;
+    // The statistics' store comes with the module too.
+    QTest::newRow("Qt SQL") << QStringLiteral("libQt6Sql.so.6") << true;
+    QTest::newRow("SQLite") << QStringLiteral("libsqlite3.so.0") << true;
 }
 
 void TestLazyTransports::programNamesNoChartsLibrary() {
