@@ -42,13 +42,13 @@ void StatsTally::addLine(std::string_view line) {
         return;
     }
     ++m_records;
-    const quint32 code = indexOf(m_codeIndex, m_codes, record->code);
+    const quint32 code = m_codes.indexOf(record->code);
     if (record->day != m_day) {
         closeDay();
         m_day = record->day;
     }
     if (code >= m_dayCounts.size()) {
-        m_dayCounts.resize(m_codes.size());
+        m_dayCounts.resize(m_codes.names().size());
     }
     Counts& today = m_dayCounts[code];
     if (today.people == 0 && today.robots == 0) {
@@ -56,31 +56,23 @@ void StatsTally::addLine(std::string_view line) {
     }
     count(today, *record);
     if (!record->host.empty()) {
-        count(m_referrers[pairKey(code, indexOf(m_hostIndex, m_hosts, record->host))], *record);
+        count(m_referrers[pairKey(code, m_hosts.indexOf(record->host))], *record);
     }
 }
 
 void StatsTally::closeDay() {
     for (const quint32 code : m_dayCodes) {
         Counts& today = m_dayCounts[code];
-        Counts& total = m_days[pairKey(code, m_day)];
-        total.people += today.people;
-        total.robots += today.robots;
-        total.lastPersonHour = std::max(total.lastPersonHour, today.lastPersonHour);
+        addCounts(m_days[pairKey(code, m_day)], today);
         today = Counts();
     }
     m_dayCodes.clear();
 }
 
-quint32 StatsTally::indexOf(Names& names, std::vector<std::string>& list, std::string_view name) {
-    const auto found = names.find(name);
-    if (found != names.end()) {
-        return found->second;
-    }
-    const auto index = quint32(list.size());
-    list.emplace_back(name);
-    names.emplace(list.back(), index);
-    return index;
+void StatsTally::addCounts(Counts& total, const Counts& more) {
+    total.people += more.people;
+    total.robots += more.robots;
+    total.lastPersonHour = std::max(total.lastPersonHour, more.lastPersonHour);
 }
 
 void StatsTally::count(Counts& counts, const StatsRecord& record) {
@@ -124,18 +116,19 @@ std::vector<const CountTable::Entry*> StatsTally::ordered(const CountTable& coun
 }
 
 void StatsTally::forEachDay(const std::function<void(const TallyDay&)>& take) const {
-    for (const auto* entry : ordered(m_days, rankOf(m_codes), nullptr)) {
+    for (const auto* entry : ordered(m_days, rankOf(m_codes.names()), nullptr)) {
         const Counts& counts = entry->counts;
-        take({m_codes[high(entry->key)], qint64(low(entry->key)), counts.people, counts.robots,
-              counts.lastPersonHour});
+        take({m_codes.names()[high(entry->key)], qint64(low(entry->key)), counts.people,
+              counts.robots, counts.lastPersonHour});
     }
 }
 
 void StatsTally::forEachReferrer(const std::function<void(const TallyReferrer&)>& take) const {
-    const std::vector<quint32> hostRank = rankOf(m_hosts);
-    for (const auto* entry : ordered(m_referrers, rankOf(m_codes), &hostRank)) {
+    const std::vector<quint32> hostRank = rankOf(m_hosts.names());
+    for (const auto* entry : ordered(m_referrers, rankOf(m_codes.names()), &hostRank)) {
         const Counts& counts = entry->counts;
-        take({m_codes[high(entry->key)], m_hosts[low(entry->key)], counts.people, counts.robots});
+        take({m_codes.names()[high(entry->key)], m_hosts.names()[low(entry->key)], counts.people,
+              counts.robots});
     }
 }
 
