@@ -69,6 +69,29 @@ void StatsTally::closeDay() {
     m_dayCodes.clear();
 }
 
+void StatsTally::add(const StatsTally& other) {
+    const std::vector<quint32> codes = indexesOf(m_codes, other.m_codes);
+    const std::vector<quint32> hosts = indexesOf(m_hosts, other.m_hosts);
+    for (const CountTable::Entry* entry : other.m_days.entries()) {
+        addCounts(m_days[pairKey(codes[high(entry->key)], low(entry->key))], entry->counts);
+    }
+    for (const CountTable::Entry* entry : other.m_referrers.entries()) {
+        addCounts(m_referrers[pairKey(codes[high(entry->key)], hosts[low(entry->key)])],
+                  entry->counts);
+    }
+    m_records += other.m_records;
+    m_skipped += other.m_skipped;
+}
+
+std::vector<quint32> StatsTally::indexesOf(NameIndex& ours, const NameIndex& others) {
+    std::vector<quint32> indexes;
+    indexes.reserve(others.names().size());
+    for (const std::string& name : others.names()) {
+        indexes.push_back(ours.indexOf(name));
+    }
+    return indexes;
+}
+
 void StatsTally::addCounts(Counts& total, const Counts& more) {
     total.people += more.people;
     total.robots += more.robots;

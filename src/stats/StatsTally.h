@@ -36,6 +36,8 @@ class StatsTally {
     // a last piece without LF is left for later, since the server may be writing it just now.
     qsizetype addLines(std::string_view bytes);
     void addSkipped(qint64 lines) { m_skipped += lines; }
+    // Adds the counts of other, which counted other lines (of the same logs or not).
+    void add(const StatsTally& other);
 
     qint64 records() const { return m_records; }
     qint64 skipped() const { return m_skipped; }
@@ -53,6 +55,8 @@ class StatsTally {
     void closeDay();
     static void count(Counts& counts, const StatsRecord& record);
     static void addCounts(Counts& total, const Counts& more);
+    // Our index of each of others' names, made where missing.
+    static std::vector<quint32> indexesOf(NameIndex& ours, const NameIndex& others);
     // The entries of counts ordered by the rank of their high index, then by the rank of their
     // low index (or the low number itself).
     static std::vector<const CountTable::Entry*> ordered(const CountTable& counts,
