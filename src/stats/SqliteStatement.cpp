@@ -25,7 +25,7 @@ SqliteStatement& SqliteStatement::bind(qint64 value) {
 }
 
 SqliteStatement& SqliteStatement::bind(std::string_view text) {
-    if (sqlite3_bind_text(m_statement, m_next++, text.data(), int(text.size()), SQLITE_TRANSIENT) !=
+    if (sqlite3_bind_text(m_statement, m_next++, text.data(), int(text.size()), SQLITE_STATIC) !=
         SQLITE_OK) {
         fail();
     }

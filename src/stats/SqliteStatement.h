@@ -21,6 +21,7 @@ class SqliteStatement {
 
     // Binds the parameters 1, 2, … in order.
     SqliteStatement& bind(qint64 value);
+    // The text is not copied: it must stay unchanged until run() returns.
     SqliteStatement& bind(std::string_view text);
     // Runs the statement with what is bound, then makes it ready for the next row.
     void run();

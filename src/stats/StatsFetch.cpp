@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <cstring>
+#include <thread>
 
 namespace kurz {
 
@@ -11,6 +12,9 @@ namespace {
 
 // How long after its month's end a log may still take a click that was on its way.
 constexpr int LateClickSeconds = 3600;
+// A piece of a log at least this long is counted in two halves on two threads; a shorter one
+// costs less than starting a thread.
+constexpr std::size_t SplitBytes = 256 * 1024;
 
 // Rolls an update back unless it was committed.
 class UpdateGuard {
@@ -142,13 +146,32 @@ qsizetype StatsFetch::countLines(const QByteArray& data, qsizetype from) {
             end = lf < 0 ? data.size() : lf + 1;
         }
         const qsizetype used =
-            m_tally.addLines(std::string_view(data.constData() + at, std::size_t(end - at)));
+            countPiece(std::string_view(data.constData() + at, std::size_t(end - at)));
         if (used == 0) {
             break;
         }
         at += used;
     }
     return at;
+}
+
+// Counts the whole lines of piece, a big one in two halves on two threads; returns the bytes
+// they take.
+qsizetype StatsFetch::countPiece(std::string_view piece) {
+    const std::size_t middle =
+        piece.size() >= SplitBytes ? piece.find('\n', piece.size() / 2) : std::string_view::npos;
+    if (middle == std::string_view::npos) {
+        return m_tally.addLines(piece);
+    }
+    const std::string_view first = piece.substr(0, middle + 1);
+    StatsTally side; // a few days of a log: small, and gone once added
+    qsizetype used = 0;
+    {
+        const std::jthread counting([&side, first] { side.addLines(first); });
+        used = m_tally.addLines(piece.substr(middle + 1));
+    }
+    m_tally.add(side);
+    return qsizetype(first.size()) + used;
 }
 
 bool StatsFetch::isOver(const QString& name, const QStringList& logs) const {

@@ -56,6 +56,7 @@ class StatsFetch {
     void readLog(LogState& state, bool monthOver);
     std::optional<QByteArray> read(const QString& name, qint64 offset);
     qsizetype countLines(const QByteArray& data, qsizetype from);
+    qsizetype countPiece(std::string_view piece);
     bool isOver(const QString& name, const QStringList& logs) const;
     void checkCancel() const;
     void report(int done, int total) const;

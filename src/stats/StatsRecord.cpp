@@ -1,5 +1,7 @@
 #include "StatsRecord.h"
 
+#include <array>
+
 namespace kurz {
 
 namespace {
@@ -10,9 +12,6 @@ constexpr std::size_t MaxHostLength = 253;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-bool isAlnum(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // The digits at text[at, at + count) as a number, or -1.
@@ -65,18 +64,45 @@ bool parseStamp(std::string_view stamp, StatsRecord& record) {
     return true;
 }
 
-// The resolver's rule for a code it serves (kurz_code_allowed in server/index.php).
-bool isServedCode(std::string_view code) {
-    if (code.empty() || code.size() > MaxCodeLength || code[0] == '.') {
-        return false;
+// The bytes a code and a host may hold, as a table by byte: the parser tests each byte once.
+enum ByteClass : unsigned char { CodeByte = 1, HostByte = 2 };
+
+constexpr std::array<unsigned char, 256> byteClasses() {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool lower = c >= 'a' && c <= 'z';
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool dash = c == '.' || c == '-';
+        classes[std::size_t(c)] =
+            (digit || lower || upper || dash || c == '_' || c == '~' ? CodeByte : 0) |
+            (digit || lower || dash ? HostByte : 0);
     }
-    for (char c : code) {
-        if (!isAlnum(c) && c != '.' && c != '_' && c != '~' && c != '-') {
-            return false;
+    return classes;
+}
+constexpr std::array<unsigned char, 256> ByteClasses = byteClasses();
+
+unsigned char classOf(char c) {
+    return ByteClasses[static_cast<unsigned char>(c)];
+}
+
+// The length of the code at the start of text, up to the tab after it; 0 when text does not start
+// with a code the resolver would serve (kurz_code_allowed in server/index.php) and a tab.
+std::size_t servedCodeLength(std::string_view text) {
+    std::size_t length = 0;
+    bool lastWasDot = false;
+    for (; length < text.size() && (classOf(text[length]) & CodeByte) != 0; ++length) {
+        const bool dot = text[length] == '.';
+        if (dot && (lastWasDot || length == 0)) {
+            return 0; // "..", or a leading dot
         }
+        lastWasDot = dot;
     }
-    return code.find("..") == std::string_view::npos && code != "index.php" &&
-           !code.starts_with("config.php");
+    if (length == 0 || length > MaxCodeLength || length == text.size() || text[length] != '\t') {
+        return 0;
+    }
+    const std::string_view code = text.substr(0, length);
+    return code == "index.php" || code.starts_with("config.php") ? 0 : length;
 }
 
 bool isHost(std::string_view host) {
@@ -84,7 +110,7 @@ bool isHost(std::string_view host) {
         return false;
     }
     for (char c : host) {
-        if (!isDigit(c) && !(c >= 'a' && c <= 'z') && c != '.' && c != '-') {
+        if ((classOf(c) & HostByte) == 0) {
             return false;
         }
     }
@@ -94,19 +120,22 @@ bool isHost(std::string_view host) {
 } // namespace
 
 std::optional<StatsRecord> ParseStatsRecord(std::string_view line) {
-    const std::size_t codeEnd = line.find('\t', StampLength + 1);
-    if (line.size() <= StampLength || line[StampLength] != '\t' ||
-        codeEnd == std::string_view::npos || line.size() < codeEnd + 3 ||
-        line[codeEnd + 2] != '\t') {
+    if (line.size() <= StampLength || line[StampLength] != '\t') {
+        return std::nullopt;
+    }
+    const std::string_view rest = line.substr(StampLength + 1);
+    const std::size_t codeLength = servedCodeLength(rest);
+    // After the code and its tab: p or r, a tab, the host.
+    if (codeLength == 0 || rest.size() < codeLength + 3 || rest[codeLength + 2] != '\t') {
         return std::nullopt;
     }
     StatsRecord record;
-    const char kind = line[codeEnd + 1];
-    record.code = line.substr(StampLength + 1, codeEnd - StampLength - 1);
+    const char kind = rest[codeLength + 1];
+    record.code = rest.substr(0, codeLength);
     record.robot = kind == 'r';
-    record.host = line.substr(codeEnd + 3);
-    if (!parseStamp(line.substr(0, StampLength), record) || (kind != 'p' && kind != 'r') ||
-        !isServedCode(record.code) || !isHost(record.host)) {
+    record.host = rest.substr(codeLength + 3);
+    if ((kind != 'p' && kind != 'r') || !isHost(record.host) ||
+        !parseStamp(line.substr(0, StampLength), record)) {
         return std::nullopt;
     }
     return record;

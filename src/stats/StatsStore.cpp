@@ -62,9 +62,19 @@ struct StatsStore::TallySums {
     std::map<std::string_view, Sum> codes;
     std::map<qint64, Sum> days;
     std::map<std::string_view, Sum> hosts;
+    // The days of a tally come by code: the sum of the code before is found without a look-up.
+    Sum* lastCode = nullptr;
+    std::string_view lastCodeName;
 
+    Sum& codeSum(std::string_view name) {
+        if (lastCode == nullptr || name != lastCodeName) {
+            lastCode = &codes[name];
+            lastCodeName = name;
+        }
+        return *lastCode;
+    }
     void add(const TallyDay& counts) {
-        Sum& code = codes[counts.code];
+        Sum& code = codeSum(counts.code);
         code.people += counts.people;
         code.robots += counts.robots;
         if (counts.lastPersonHour >= 0) {

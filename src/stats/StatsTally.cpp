@@ -42,13 +42,13 @@ void StatsTally::addLine(std::string_view line) {
         return;
     }
     ++m_records;
-    const quint32 code = indexOf(m_codeIndex, m_codes, record->code);
+    const quint32 code = m_codes.indexOf(record->code);
     if (record->day != m_day) {
         closeDay();
         m_day = record->day;
     }
     if (code >= m_dayCounts.size()) {
-        m_dayCounts.resize(m_codes.size());
+        m_dayCounts.resize(m_codes.names().size());
     }
     Counts& today = m_dayCounts[code];
     if (today.people == 0 && today.robots == 0) {
@@ -56,31 +56,46 @@ void StatsTally::addLine(std::string_view line) {
     }
     count(today, *record);
     if (!record->host.empty()) {
-        count(m_referrers[pairKey(code, indexOf(m_hostIndex, m_hosts, record->host))], *record);
+        count(m_referrers[pairKey(code, m_hosts.indexOf(record->host))], *record);
     }
 }
 
 void StatsTally::closeDay() {
     for (const quint32 code : m_dayCodes) {
         Counts& today = m_dayCounts[code];
-        Counts& total = m_days[pairKey(code, m_day)];
-        total.people += today.people;
-        total.robots += today.robots;
-        total.lastPersonHour = std::max(total.lastPersonHour, today.lastPersonHour);
+        addCounts(m_days[pairKey(code, m_day)], today);
         today = Counts();
     }
     m_dayCodes.clear();
 }
 
-quint32 StatsTally::indexOf(Names& names, std::vector<std::string>& list, std::string_view name) {
-    const auto found = names.find(name);
-    if (found != names.end()) {
-        return found->second;
+void StatsTally::add(const StatsTally& other) {
+    const std::vector<quint32> codes = indexesOf(m_codes, other.m_codes);
+    const std::vector<quint32> hosts = indexesOf(m_hosts, other.m_hosts);
+    for (const CountTable::Entry* entry : other.m_days.entries()) {
+        addCounts(m_days[pairKey(codes[high(entry->key)], low(entry->key))], entry->counts);
     }
-    const auto index = quint32(list.size());
-    list.emplace_back(name);
-    names.emplace(list.back(), index);
-    return index;
+    for (const CountTable::Entry* entry : other.m_referrers.entries()) {
+        addCounts(m_referrers[pairKey(codes[high(entry->key)], hosts[low(entry->key)])],
+                  entry->counts);
+    }
+    m_records += other.m_records;
+    m_skipped += other.m_skipped;
+}
+
+std::vector<quint32> StatsTally::indexesOf(NameIndex& ours, const NameIndex& others) {
+    std::vector<quint32> indexes;
+    indexes.reserve(others.names().size());
+    for (const std::string& name : others.names()) {
+        indexes.push_back(ours.indexOf(name));
+    }
+    return indexes;
+}
+
+void StatsTally::addCounts(Counts& total, const Counts& more) {
+    total.people += more.people;
+    total.robots += more.robots;
+    total.lastPersonHour = std::max(total.lastPersonHour, more.lastPersonHour);
 }
 
 void StatsTally::count(Counts& counts, const StatsRecord& record) {
@@ -124,18 +139,19 @@ std::vector<const CountTable::Entry*> StatsTally::ordered(const CountTable& coun
 }
 
 void StatsTally::forEachDay(const std::function<void(const TallyDay&)>& take) const {
-    for (const auto* entry : ordered(m_days, rankOf(m_codes), nullptr)) {
+    for (const auto* entry : ordered(m_days, rankOf(m_codes.names()), nullptr)) {
         const Counts& counts = entry->counts;
-        take({m_codes[high(entry->key)], qint64(low(entry->key)), counts.people, counts.robots,
-              counts.lastPersonHour});
+        take({m_codes.names()[high(entry->key)], qint64(low(entry->key)), counts.people,
+              counts.robots, counts.lastPersonHour});
     }
 }
 
 void StatsTally::forEachReferrer(const std::function<void(const TallyReferrer&)>& take) const {
-    const std::vector<quint32> hostRank = rankOf(m_hosts);
-    for (const auto* entry : ordered(m_referrers, rankOf(m_codes), &hostRank)) {
+    const std::vector<quint32> hostRank = rankOf(m_hosts.names());
+    for (const auto* entry : ordered(m_referrers, rankOf(m_codes.names()), &hostRank)) {
         const Counts& counts = entry->counts;
-        take({m_codes[high(entry->key)], m_hosts[low(entry->key)], counts.people, counts.robots});
+        take({m_codes.names()[high(entry->key)], m_hosts.names()[low(entry->key)], counts.people,
+              counts.robots});
     }
 }
 

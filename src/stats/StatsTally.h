@@ -1,12 +1,12 @@
 #pragma once
 
 #include "CountTable.h"
+#include "NameIndex.h"
 #include "StatsRecord.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kurz {
@@ -36,6 +36,8 @@ class StatsTally {
     // a last piece without LF is left for later, since the server may be writing it just now.
     qsizetype addLines(std::string_view bytes);
     void addSkipped(qint64 lines) { m_skipped += lines; }
+    // Adds the counts of other, which counted other lines (of the same logs or not).
+    void add(const StatsTally& other);
 
     qint64 records() const { return m_records; }
     qint64 skipped() const { return m_skipped; }
@@ -46,21 +48,15 @@ class StatsTally {
 
   private:
     using Counts = CountTable::Counts;
-    // Heterogeneous lookup: a code or host is looked up by its view, copied only when new.
-    struct ViewHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
-    using Names = std::unordered_map<std::string, quint32, ViewHash, std::equal_to<>>;
 
     // Counts one line without its LF: a record, or a skipped line.
     void addLine(std::string_view line);
     // Moves the counts of the current day into m_days.
     void closeDay();
-    static quint32 indexOf(Names& names, std::vector<std::string>& list, std::string_view name);
     static void count(Counts& counts, const StatsRecord& record);
+    static void addCounts(Counts& total, const Counts& more);
+    // Our index of each of others' names, made where missing.
+    static std::vector<quint32> indexesOf(NameIndex& ours, const NameIndex& others);
     // The entries of counts ordered by the rank of their high index, then by the rank of their
     // low index (or the low number itself).
     static std::vector<const CountTable::Entry*> ordered(const CountTable& counts,
@@ -68,10 +64,8 @@ class StatsTally {
                                                          const std::vector<quint32>* lowRank);
     static std::vector<quint32> rankOf(const std::vector<std::string>& names);
 
-    Names m_codeIndex;
-    std::vector<std::string> m_codes;
-    Names m_hostIndex;
-    std::vector<std::string> m_hosts;
+    NameIndex m_codes;
+    NameIndex m_hosts;
     CountTable m_days; // code index << 32 | Julian day
     // A log runs in time order: the counts of its current day go by code index into a short
     // array first, and into m_days when the day changes or a piece of the log is done.

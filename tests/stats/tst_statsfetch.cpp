@@ -60,6 +60,20 @@ QString snapshot(const StatsStore& store) {
     return text.join(QLatin1Char(' '));
 }
 
+// The referring hosts of each of codes, as "code host people robots".
+QStringList referrersOf(const StatsStore& store, const QStringList& codes) {
+    QStringList text;
+    for (const QString& code : codes) {
+        for (const auto& host : store.topReferrers(code, 100)) {
+            text << QStringLiteral("%1 %2 %3 %4")
+                        .arg(code, host.host)
+                        .arg(host.people)
+                        .arg(host.robots);
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 class TestStatsFetch : public QObject {
@@ -68,6 +82,7 @@ class TestStatsFetch : public QObject {
   private slots:
     void init();
     void wholeLinesOnly();
+    void bigPiecesCountedOnTwoThreads();
     void onlyNewBytesAreRead();
     void newLogUnderTheOldName_data();
     void newLogUnderTheOldName();
@@ -114,6 +129,42 @@ void TestStatsFetch::wholeLinesOnly() {
     QCOMPARE(fetch().records, 2);
     QCOMPARE(people(*m_store), 5);
     QCOMPARE(m_store->skippedLines(), 0);
+}
+
+void TestStatsFetch::bigPiecesCountedOnTwoThreads() {
+    // A big log is counted in two halves on two threads: the same store as when it is counted
+    // in small pieces on one, with days and hosts on both sides of the middle and a bad line.
+    QByteArray log;
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray day = QByteArray::number(10 + i % 7);
+        log += "2026-12-" + day + "T1" + QByteArray::number(i % 10) + "\tc" +
+               QByteArray::number(i % 37) + (i % 4 == 0 ? "\tr\t" : "\tp\t") +
+               (i % 3 == 0 ? QByteArray() : "s" + QByteArray::number(i % 5) + ".example") + '\n';
+        if (i == 10001) {
+            log += "not a record\n";
+        }
+    }
+    QVERIFY(log.size() > 512 * 1024); // twice the least piece split in two
+    m_source.files[December] = log;
+    const StatsFetchResult whole = fetch();
+    QCOMPARE(whole.records, 20000);
+    QCOMPARE(whole.skipped, 1);
+    const QString twoThreads = snapshot(*m_store);
+    const auto days = m_store->perDay(QStringLiteral("c5"), QDate(2026, 12, 16), 7);
+    const QStringList hosts = referrersOf(*m_store, {"c0", "c5", "c36"});
+
+    init();
+    m_source.files[December] = log;
+    m_options.chunkBytes = 64 * 1024; // too small to be worth a second thread
+    QCOMPARE(fetch().records, 20000);
+    QCOMPARE(snapshot(*m_store), twoThreads);
+    QCOMPARE(referrersOf(*m_store, {"c0", "c5", "c36"}), hosts);
+    const auto oneThreadDays = m_store->perDay(QStringLiteral("c5"), QDate(2026, 12, 16), 7);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        QCOMPARE(days[i].people, oneThreadDays[i].people);
+        QCOMPARE(days[i].robots, oneThreadDays[i].robots);
+    }
+    QCOMPARE(m_store->totalsOf(QStringLiteral("c5")).lastClick, utc(2026, 12, 16, 19));
 }
 
 void TestStatsFetch::onlyNewBytesAreRead() {

@@ -56,6 +56,7 @@ class TestStatsTally : public QObject {
     void codesAreCaseSensitive();
     void orderedByKey();
     void sameCountsHoweverSplit();
+    void addedTalliesCountAsOne();
 };
 
 void TestStatsTally::countsPerCodeAndDay() {
@@ -153,6 +154,41 @@ void TestStatsTally::sameCountsHoweverSplit() {
         tally.addLines(view(second));
         QCOMPARE(daysOf(tally), expected);
         QCOMPARE(tally.records(), lines.size());
+    }
+}
+
+void TestStatsTally::addedTalliesCountAsOne() {
+    // Two tallies of two parts of a log, added: the same counts as one tally of the whole, at
+    // every split, although each part numbers the codes and hosts in its own order.
+    const QList<QByteArray> lines{
+        "2026-12-16T09\tAb3\tp\ta.example\n", "2026-12-16T10\tx.y\tr\tb.example\n",
+        "2026-12-16T11\tAb3\tr\tb.example\n", "2026-12-16T12\tZz\tp\t\n",
+        "2026-12-17T01\tx.y\tp\ta.example\n", "bad line\n",
+        "2026-12-16T23\tAb3\tp\ta.example\n", "2026-12-17T02\tZz\tp\tb.example\n"};
+    QByteArray all;
+    for (const QByteArray& line : lines) {
+        all += line;
+    }
+    StatsTally whole;
+    whole.addLines(view(all));
+    for (qsizetype split = 0; split <= lines.size(); ++split) {
+        QByteArray first;
+        QByteArray second;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            (i < split ? first : second) += lines[i];
+        }
+        StatsTally tally;
+        StatsTally other;
+        tally.addLines(view(first));
+        other.addLines(view(second));
+        tally.add(other);
+        QCOMPARE(daysOf(tally), daysOf(whole));
+        QCOMPARE(referrersOf(tally), referrersOf(whole));
+        QCOMPARE(tally.records(), whole.records());
+        QCOMPARE(tally.skipped(), 1);
+        // Counting goes on after an add, with the codes the other tally brought.
+        tally.addLines("2026-12-17T03\tZz\tp\tb.example\n");
+        QCOMPARE(tally.records(), whole.records() + 1);
     }
 }
 
