@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 namespace kurz {
@@ -164,11 +165,21 @@ qsizetype StatsFetch::countPiece(std::string_view piece) {
         return m_tally.addLines(piece);
     }
     const std::string_view first = piece.substr(0, middle + 1);
-    StatsTally side; // a few days of a log: small, and gone once added
+    StatsTally side;                // a few days of a log: small, and gone once added
+    std::exception_ptr sideFailure; // out of memory on the second thread, thrown here
     qsizetype used = 0;
     {
-        const std::jthread counting([&side, first] { side.addLines(first); });
+        const std::jthread counting([&side, &sideFailure, first] {
+            try {
+                side.addLines(first);
+            } catch (...) {
+                sideFailure = std::current_exception();
+            }
+        });
         used = m_tally.addLines(piece.substr(middle + 1));
+    }
+    if (sideFailure) {
+        std::rethrow_exception(sideFailure);
     }
     m_tally.add(side);
     return qsizetype(first.size()) + used;

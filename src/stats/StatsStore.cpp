@@ -1,5 +1,6 @@
 #include "StatsStore.h"
 
+#include "SqliteBatch.h"
 #include "SqliteStatement.h"
 #include "StatsErrors.h"
 
@@ -230,29 +231,34 @@ void StatsStore::rollbackUpdate() noexcept {
 void StatsStore::writeTally(const StatsTally& tally) {
     sqlite3* db = nativeHandle();
     TallySums sums;
-    SqliteStatement day(db,
-                        "INSERT INTO clicks VALUES (?, ?, ?, ?, ?) ON CONFLICT (code, day) DO "
-                        "UPDATE SET people = people + excluded.people, robots = robots + "
-                        "excluded.robots, last_hour = max(last_hour, excluded.last_hour)",
-                        m_path);
+    SqliteBatch day(db, "INSERT INTO clicks VALUES", "(?, ?, ?, ?, ?)",
+                    "ON CONFLICT (code, day) DO UPDATE SET people = people + excluded.people, "
+                    "robots = robots + excluded.robots, last_hour = max(last_hour, "
+                    "excluded.last_hour)",
+                    m_path);
     tally.forEachDay([&day, &sums](const TallyDay& counts) {
         day.bind(counts.code)
             .bind(counts.day)
             .bind(counts.people)
             .bind(counts.robots)
             .bind(counts.lastPersonHour)
-            .run();
+            .endRow();
         sums.add(counts);
     });
-    SqliteStatement referrer(db,
-                             "INSERT INTO referrers VALUES (?, ?, ?, ?) ON CONFLICT (code, host) "
-                             "DO UPDATE SET people = people + excluded.people, robots = robots + "
-                             "excluded.robots",
-                             m_path);
+    day.finish();
+    SqliteBatch referrer(db, "INSERT INTO referrers VALUES", "(?, ?, ?, ?)",
+                         "ON CONFLICT (code, host) DO UPDATE SET people = people + "
+                         "excluded.people, robots = robots + excluded.robots",
+                         m_path);
     tally.forEachReferrer([&referrer, &sums](const TallyReferrer& counts) {
-        referrer.bind(counts.code).bind(counts.host).bind(counts.people).bind(counts.robots).run();
+        referrer.bind(counts.code)
+            .bind(counts.host)
+            .bind(counts.people)
+            .bind(counts.robots)
+            .endRow();
         sums.add(counts);
     });
+    referrer.finish();
     writeSums(db, sums);
 }
 

@@ -91,6 +91,7 @@ class TestStatsStore : public QObject {
     void fileIsPrivate_data();
     void fileIsPrivate();
     void updatesAddUp();
+    void manyRowsAddUp();
     void countsAndLogsSurviveReopening();
     void rollbackLeavesNothing();
     void oneWriterAtATime();
@@ -152,6 +153,37 @@ void TestStatsStore::updatesAddUp() {
     QCOMPARE(totalsText(store.totals()), QStringLiteral("Ab3 2 2 2026-12-16T14:00UTC"));
     QCOMPARE(hostsText(store.topReferrers(std::nullopt, 10)),
              QStringLiteral("news.example.org 2/0"));
+}
+
+// The rows go into the database many to a statement: counts on both sides of a full statement
+// (and the rows left after the last one) land whole, the first time and added the second.
+void TestStatsStore::manyRowsAddUp() {
+    QByteArray lines;
+    // 3 codes × 45 days = 135 (code, day) rows and 3 × 45 referrer rows: two full statements
+    // and a rest of 7.
+    for (const char* code : {"a", "b", "c"}) {
+        for (int day = 0; day < 45; ++day) {
+            const QDate date = QDate(2026, 10, 1).addDays(day);
+            lines += date.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + "T10\t" + code +
+                     "\tp\tsite" + QByteArray::number(day) + ".example\n";
+        }
+    }
+    StatsStore store(path());
+    add(store, lines);
+    add(store, lines);
+    QCOMPARE(totalsText(store.totals()),
+             QStringLiteral("a 90 0 2026-11-14T10:00UTC|b 90 0 2026-11-14T10:00UTC|"
+                            "c 90 0 2026-11-14T10:00UTC"));
+    const std::vector<kurz::DayClicks> days = store.perDay(std::nullopt, QDate(2026, 11, 14), 45);
+    QCOMPARE(days.size(), std::size_t(45));
+    for (const kurz::DayClicks& day : days) {
+        QCOMPARE(day.people, 6);
+    }
+    // The last rows written: those of c.
+    for (const kurz::DayClicks& day : store.perDay(QStringLiteral("c"), QDate(2026, 11, 14), 45)) {
+        QCOMPARE(day.people, 2);
+    }
+    QCOMPARE(store.topReferrers(QStringLiteral("c"), 100).size(), std::size_t(45));
 }
 
 void TestStatsStore::countsAndLogsSurviveReopening() {
