@@ -72,7 +72,8 @@ void Tkurz::LinksClick() {
          .openTable = openTable,
          .shell = &m_services.shell,
          .history = HistoryOf(iniPath, setup.login, setup.tableName),
-         .statsFile = StatsFileOf(iniPath, setup.login),
+         // Without statistics wired in (a window of tests), no click columns and buttons.
+         .statsFile = m_services.stats.readTotals ? StatsFileOf(iniPath, setup.login) : QString(),
          .refreshStats = refreshStats,
          .readTotals = m_services.stats.readTotals,
          .askTrust = [this](const TrustQuestion& question) { return askTrust(question); },
