@@ -50,16 +50,6 @@ QPushButton* newButton(const QString& text, const char* name) {
     return button;
 }
 
-bool isCancel(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PublishCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 LinkListDialog::LinkListDialog(LinkListServices services, QWidget* parent)
@@ -716,7 +706,7 @@ void LinkListDialog::statsRefreshed(std::exception_ptr failure, const StatsFetch
     if (!failure) {
         m_note->setText(StatsRefreshedText(m_clickSums.first - before.first,
                                            m_clickSums.second - before.second, result.skipped));
-    } else if (!isCancel(failure)) {
+    } else if (!IsCancel(failure)) {
         m_services.dialogs.showMessage(
             MessageType::Error,
             QStringLiteral("Beim Aktualisieren der Statistik ist ein Fehler aufgetreten:\r\r") +

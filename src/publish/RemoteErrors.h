@@ -2,11 +2,24 @@
 
 #include "KurzError.h"
 
+#include <exception>
+
 namespace kurz {
 
 // The user stopped the work with a Remote (RemoteHooks::cancelled); the remote table is the old
 // whole one or the new whole one.
 struct PublishCancelled {};
+
+// Whether failure, the end of a job, is the user's stop.
+inline bool IsCancel(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PublishCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 // A failure of the FTP kinds (classic, passive, FTPES: FtpRemote, TlsTrust); the message is
 // German and never holds the password.

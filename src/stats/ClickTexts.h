@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatsFetch.h"
+#include <QtGlobal>
 
 #include <QDateTime>
 #include <QString>

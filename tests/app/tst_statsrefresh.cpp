@@ -28,16 +28,6 @@ Login spaceLogin() {
     return login;
 }
 
-bool isCancel(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PublishCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 QString describe(std::exception_ptr failure) {
     if (!failure) {
         return QStringLiteral("no failure");
@@ -135,7 +125,7 @@ void TestStatsRefresh::cancelLeavesTheStoreAsItWas() {
             QTimer::singleShot(0, &run, [&run] { run.cancel(); });
         }
     });
-    QVERIFY2(isCancel(failure), qPrintable(describe(failure)));
+    QVERIFY2(IsCancel(failure), qPrintable(describe(failure)));
     QCOMPARE(fixture.web.transfers().last(), QStringLiteral("disconnect"));
     {
         const StatsStore store(StatsFileOf(ini, spaceLogin()));

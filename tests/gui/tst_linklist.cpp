@@ -9,6 +9,7 @@
 #include "LinkListDialog.h"
 #include "LinkListModel.h"
 #include "PyFtpServer.h"
+#include "PythonCsv.h"
 #include "QrDialog.h"
 #include "StatsCsv.h"
 #include "TableEdit.h"
@@ -66,39 +67,6 @@ QStringList shownRows(const LinkListDialog* list) {
     QStringList rows;
     for (qsizetype row = 0; row < codes.size(); ++row) {
         rows.append(codes[row] + ' ' + links[row] + ' ' + shortLinks[row]);
-    }
-    return rows;
-}
-
-// The rows of a CSV file as Python's csv module reads them (after taking off a byte-order mark),
-// with separator; error says why when there are none.
-QList<QStringList> pythonCsvRows(const QString& path, char separator, QString& error) {
-    const QString script = QStringLiteral(
-        "import csv, json, sys\n"
-        "data = open(sys.argv[1], 'rb').read()\n"
-        "bom = data.startswith(b'\\xef\\xbb\\xbf')\n"
-        "text = data[3:].decode('utf-8') if bom else data.decode('utf-8')\n"
-        "import io\n"
-        "rows = list(csv.reader(io.StringIO(text, newline=''), delimiter=sys.argv[2]))\n"
-        "print(json.dumps({'bom': bom, 'rows': rows}))\n");
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), script, path, QString(QLatin1Char(separator))});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        error = QString::fromUtf8(python.readAllStandardError());
-        return {};
-    }
-    const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-    QList<QStringList> rows;
-    if (read.value("bom").toBool()) {
-        rows.append({QStringLiteral("<BOM>")});
-    }
-    for (const QJsonValue& row : read.value("rows").toArray()) {
-        QStringList cells;
-        for (const QJsonValue& cell : row.toArray()) {
-            cells.append(cell.toString());
-        }
-        rows.append(cells);
     }
     return rows;
 }
@@ -896,7 +864,7 @@ void TestLinkList::csvFormsReadBackByPython() {
              QStringList({"Links als CSV exportieren [kurzlinks.csv; " + filter + "]"}));
     QCOMPARE(f.note(), QStringLiteral("3 Links gespeichert in ") + path + QLatin1Char('.'));
     QString error;
-    const QList<QStringList> rows = pythonCsvRows(path, separator, error);
+    const QList<QStringList> rows = PythonCsvRows(path, separator, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QList<QStringList> expected;
     if (bom) {

@@ -6,6 +6,7 @@
 #include "FakeWebSpace.h"
 #include "LinkListDialog.h"
 #include "LinkListModel.h"
+#include "PythonCsv.h"
 #include "RecordingClipboard.h"
 #include "RecordingDialogs.h"
 #include "RecordingShell.h"
@@ -67,31 +68,6 @@ kurz::Login spaceLogin() {
     login.host.host = QStringLiteral("ftp.example.de");
     login.host.folder = QStringLiteral("k/");
     return login;
-}
-
-// The rows of a CSV file as Python's csv module reads them, after a byte-order mark.
-QList<QStringList> pythonCsvRows(const QString& path, char separator, QString& error) {
-    const QString script =
-        QStringLiteral("import csv, io, json, sys\n"
-                       "text = open(sys.argv[1], 'rb').read().decode('utf-8-sig')\n"
-                       "print(json.dumps(list(csv.reader(io.StringIO(text, newline=''), "
-                       "delimiter=sys.argv[2]))))\n");
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), script, path, QString(QLatin1Char(separator))});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        error = QString::fromUtf8(python.readAllStandardError());
-        return {};
-    }
-    QList<QStringList> rows;
-    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        QStringList cells;
-        for (const QJsonValue& cell : row.toArray()) {
-            cells.append(cell.toString());
-        }
-        rows.append(cells);
-    }
-    return rows;
 }
 
 // The list over the in-memory web space, with the statistics store of its web space in a
@@ -535,8 +511,10 @@ void TestLinkListStats::csvExportCarriesTheClicks() {
     f.dialogs.saveFileAnswers = {path};
     f.list->findChild<QAction*>(action)->trigger();
     QString error;
-    const QList<QStringList> rows = pythonCsvRows(path, separator, error);
+    QList<QStringList> rows = PythonCsvRows(path, separator, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    // The byte-order mark of the spreadsheet form is the link list's own test.
+    rows.removeAll(QStringList{QStringLiteral("<BOM>")});
     const QList<QStringList> expected = {
         {"Code", "Link", "Kurzlink", "Klicks", "Roboter", "Letzter Klick"},
         {"alt", "https://alt.example.de/", Base + "alt", "1204", "37", "2026-12-16 14:00"},

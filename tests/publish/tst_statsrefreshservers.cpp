@@ -94,16 +94,6 @@ QString describe(const QList<ServerTransfer>& transfers) {
     return parts.join(QStringLiteral(", "));
 }
 
-bool isCancel(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PublishCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 QString describe(std::exception_ptr failure) {
     if (!failure)
         return QStringLiteral("no failure");
@@ -397,7 +387,7 @@ class TestStatsRefreshServers : public QObject {
         const qint64 remaining = StatsStore::TailBytes + big.size();
 
         const std::exception_ptr failure = stats.refresh(result, 64 * 1024);
-        QVERIFY2(isCancel(failure), qPrintable(describe(failure)));
+        QVERIFY2(IsCancel(failure), qPrintable(describe(failure)));
         {
             StatsStore store(stats.storePath());
             QCOMPARE(describe(store.totals()), totalsBefore);
